@@ -1,0 +1,54 @@
+#pragma once
+
+// The program-wide state: owned by the application, passed by reference to the
+// loader, the painters and the statistics.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace mirelt {
+
+inline constexpr int kCatRows = 11;  // indexed by path number; row 7 doubles as the totals row
+inline constexpr int kCatCols = 5;   // directories, files, contiguous, non-contiguous, total
+inline constexpr int kHistBins = 11;
+
+struct DriveFigures {
+    std::string map_drive;  // two characters, "C:"
+    std::int32_t sector_len = 0;
+    std::int32_t cluster_len = 0;
+    std::int32_t free_clusters = 0;
+    std::int32_t total_clusters = 0;
+};
+
+struct MapStatistics {
+    std::array<std::array<std::int32_t, kCatCols>, kCatRows> cat_table{};
+    std::array<std::int16_t, kHistBins> fill_hist{};
+    double file_len_total = 0;
+    float file_count = 0;  // single precision, like the two sums it divides
+    float fill_sum = 0;
+    float fill_sq_sum = 0;
+};
+
+struct MapState {
+    std::int32_t prev_cluster = 0;
+    bool large_map = false;
+};
+
+// All texts are UTF-8.
+struct Texts {
+    std::string app_dir;    // program directory, no trailing separator
+    std::string cur_drive;  // selected drive, two characters
+    std::string map_path;   // the scanner's output, then the loader's input
+    std::string cmd_line;   // the scanner's command line, for diagnostics
+    std::string work_str;   // the last field read; also the proposed BMP name
+};
+
+struct AppState {
+    DriveFigures drive;
+    MapStatistics stats;
+    MapState map;
+    Texts texts;
+};
+
+}  // namespace mirelt
