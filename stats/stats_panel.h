@@ -1,0 +1,29 @@
+#pragma once
+
+// The category table (Picture2), the drive information boxes, the fill histogram
+// (Picture4, Picture6, Picture7) and the clearing of every display before a load.
+
+#include <functional>
+
+#include "display/window_controls.h"
+#include "mapdata/state.h"
+
+namespace mirelt {
+
+class StatsPanel {
+public:
+    // `beep` sounds the system beep (between the table's rows and its totals).
+    StatsPanel(AppState& state, WindowControls& controls, std::function<void()> beep);
+
+    void initial();
+    void print_cat_table();
+    void show_drive_info();
+    void show_summary();
+
+private:
+    AppState& state_;
+    WindowControls& controls_;
+    std::function<void()> beep_;
+};
+
+}  // namespace mirelt
