@@ -1,0 +1,22 @@
+#pragma once
+
+// Reads the FAT filesystems of a mount table in /proc/self/mounts format.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirelt {
+
+struct FatMount {
+    std::string device;
+    std::string mount_point;
+};
+
+// Undoes the octal escapes (\040 for a blank, \011, \012, \134) of a mount table field.
+std::string unescape_mount_field(std::string_view field);
+
+// The vfat and msdos mounts of the table, in table order; empty when it cannot be read.
+std::vector<FatMount> read_fat_mounts(const std::string& path);
+
+}  // namespace mirelt

@@ -1,0 +1,30 @@
+#pragma once
+
+// Reads the drive lines of mtools configuration files.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirelt {
+
+struct ConfiguredDrive {
+    char letter = 0;  // upper case
+    std::string file;
+    int partition = 0;
+    std::uint64_t offset = 0;
+};
+
+// One line of an mtools configuration file. Returns the drive it defines, or nothing
+// for a line that defines none or cannot be parsed. A relative file is taken relative
+// to base_dir, the folder of the configuration file, so a portable install can name its
+// images relative to itself.
+std::optional<ConfiguredDrive> parse_mtools_line(std::string_view line,
+                                                 const std::string& base_dir);
+
+// Every drive line of one file, in file order; empty when the file cannot be read.
+std::vector<ConfiguredDrive> read_mtools_config(const std::string& path);
+
+}  // namespace mirelt

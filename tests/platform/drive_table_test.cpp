@@ -1,0 +1,131 @@
+#include "platform/drive_table.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/mount_table.h"
+#include "tests/platform/temp_dir.h"
+
+namespace mirelt {
+namespace {
+
+class DriveTable : public testing::Test {
+  protected:
+    std::string image(const std::string& name) { return dir.write(name, "x"); }
+    std::string config(const std::string& name, const std::string& text) {
+        return dir.write(name, text);
+    }
+    std::string drive_line(char letter, const std::string& file, const std::string& extra = "") {
+        return std::string("drive ") + letter + ": file=\"" + file + "\" " + extra + "\n";
+    }
+    std::string letters(const std::vector<Drive>& drives) {
+        std::string s;
+        for (const Drive& d : drives) s += d.letter;
+        return s;
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(DriveTable, LaterConfigurationReplacesALetter) {
+    std::string a = image("a.img"), d1 = image("d1.img"), d2 = image("d2.img");
+    DriveSources sources;
+    sources.config_files = {
+        config("etc.conf", drive_line('a', a) + drive_line('d', d1, "offset=512")),
+        dir.file("no-such-mtoolsrc"),
+        config("app.conf", drive_line('D', d2, "partition=3")),
+    };
+    auto drives = build_drive_table(sources);
+    ASSERT_EQ(letters(drives), "AD");
+    EXPECT_EQ(drives[1].file, d2);
+    EXPECT_EQ(drives[1].partition, 3);
+    EXPECT_EQ(drives[1].offset, 0u);
+    EXPECT_EQ(drives[1].label, "d2.img");
+    EXPECT_EQ(drives[0].spec(), "A:");
+}
+
+TEST_F(DriveTable, ListsOnlyDrivesWhoseFileExists) {
+    std::string e = image("e.img");
+    DriveSources sources;
+    sources.config_files = {
+        config("c.conf", drive_line('c', dir.file("gone.img")) + drive_line('e', e))};
+    EXPECT_EQ(letters(build_drive_table(sources)), "E");
+}
+
+TEST_F(DriveTable, MountsTakeFreeLettersFromCInTableOrder) {
+    std::string dev1 = image("sdb1"), dev2 = image("sdc1"), dev3 = image("sdd1"),
+                configured = image("sde1");
+    // C: is configured (its file missing), D: is a listed drive, so the mounts get E: and F:.
+    std::string conf =
+        config("c.conf", drive_line('c', dir.file("gone.img")) + drive_line('d', configured));
+    std::string mounts = config(
+        "mounts", "/dev/root / ext4 rw 0 0\n" + dev1 +
+                      " /media/usb\\040stick vfat rw,relatime 0 0\n" + configured +
+                      " /mnt/already ext4 rw 0 0\n" + configured + " /mnt/named vfat rw 0 0\n" +
+                      dir.file("missing-dev") + " /mnt/x vfat rw 0 0\n" + dev2 +
+                      " /mnt/old msdos ro 0 0\n" + dev3 + " /mnt/ntfs ntfs3 rw 0 0\n" + "broken\n");
+    DriveSources sources{{conf}, mounts};
+    auto drives = build_drive_table(sources);
+    ASSERT_EQ(letters(drives), "DEF");
+    EXPECT_EQ(drives[1].file, dev1);
+    EXPECT_EQ(drives[1].mount_point, "/media/usb stick");
+    EXPECT_EQ(drives[1].label, "/media/usb stick");
+    EXPECT_EQ(drives[2].file, dev2);
+    EXPECT_EQ(drives[2].mount_point, "/mnt/old");
+}
+
+TEST_F(DriveTable, RunsOutOfLettersQuietly) {
+    std::string mounts;
+    for (int i = 0; i < 30; ++i) {
+        mounts += image("dev" + std::to_string(i)) + " /m" + std::to_string(i) + " vfat rw 0 0\n";
+    }
+    DriveSources sources{{}, config("mounts", mounts)};
+    auto drives = build_drive_table(sources);
+    ASSERT_EQ(drives.size(), 24u);
+    EXPECT_EQ(drives.front().letter, 'C');
+    EXPECT_EQ(drives.back().letter, 'Z');
+}
+
+TEST_F(DriveTable, FindsDrivesCaseInsensitively) {
+    std::string a = image("a.img");
+    DriveSources sources{{config("c.conf", drive_line('k', a))}, ""};
+    auto drives = build_drive_table(sources);
+    for (const char* spec : {"k:", "K:", "k", "K"}) {
+        const Drive* d = find_drive(drives, spec);
+        ASSERT_NE(d, nullptr) << spec;
+        EXPECT_EQ(d->file, a);
+    }
+    for (const char* spec : {"", "j:", "k;", "k:\\", "kk"}) {
+        EXPECT_EQ(find_drive(drives, spec), nullptr) << spec;
+    }
+}
+
+TEST(MountTable, UndoesOctalEscapes) {
+    EXPECT_EQ(unescape_mount_field(R"(/media/a\040b\011c\134d)"), "/media/a b\tc\\d");
+    EXPECT_EQ(unescape_mount_field(R"(/x\04)"), R"(/x\04)");
+    EXPECT_EQ(unescape_mount_field(R"(/x\9ab)"), R"(/x\9ab)");
+    EXPECT_EQ(unescape_mount_field(R"(\)"), R"(\)");
+}
+
+TEST(DefaultSources, TakesTheHomeFromThePasswordDatabase) {
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const char* old_home = std::getenv("HOME");
+    std::string saved = old_home ? old_home : "";
+    ::setenv("HOME", "/nonexistent-home", 1);
+    DriveSources sources = default_drive_sources("/opt/mirelt/bin");
+    if (old_home)
+        ::setenv("HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    std::vector<std::string> expected = {"/etc/mtools.conf", std::string(pw->pw_dir) + "/.mtoolsrc",
+                                         "/opt/mirelt/bin/mtools.conf"};
+    EXPECT_EQ(sources.config_files, expected);
+    EXPECT_EQ(sources.mounts_file, "/proc/self/mounts");
+}
+
+}  // namespace
+}  // namespace mirelt
