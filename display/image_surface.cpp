@@ -1,0 +1,179 @@
+#include "display/image_surface.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace mirelt {
+
+namespace {
+
+QRgb to_qrgb(Rgb c) {
+    return qRgb(c.r, c.g, c.b);
+}
+
+// Absorbs the error of user-unit arithmetic (e.g. 3 * 824 / 128) so that a coordinate
+// landing exactly on a pixel boundary does not fall one pixel short.
+constexpr double kEdgeSlack = 1e-7;
+
+}  // namespace
+
+QString japanese_font_family() {
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name : {"IPAGothic", "IPAPGothic", "Noto Sans CJK JP", "Noto Sans JP",
+                                 "VL Gothic", "TakaoGothic"}) {
+            if (installed.contains(QString::fromLatin1(name))) return QString::fromLatin1(name);
+        }
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return family;
+}
+
+ImageSurface::ImageSurface(int width_px, int height_px, Rgb background, double twips_per_pixel)
+    : image_(std::max(width_px, 1), std::max(height_px, 1), QImage::Format_RGB32),
+      background_(background),
+      twips_per_pixel_(twips_per_pixel),
+      font_(japanese_font_family()) {
+    const int dots_per_meter = static_cast<int>(std::lround(1440.0 / twips_per_pixel / 0.0254));
+    image_.setDotsPerMeterX(dots_per_meter);
+    image_.setDotsPerMeterY(dots_per_meter);
+    image_.fill(to_qrgb(background_));
+    font_.setPointSizeF(8);
+    px_per_unit_x_ = px_per_unit_y_ = 1.0 / twips_per_pixel_;
+}
+
+void ImageSurface::resize(int width_px, int height_px) {
+    width_px = std::max(width_px, 1);
+    height_px = std::max(height_px, 1);
+    if (width_px == image_.width() && height_px == image_.height()) return;
+    QImage bigger(width_px, height_px, QImage::Format_RGB32);
+    bigger.setDotsPerMeterX(image_.dotsPerMeterX());
+    bigger.setDotsPerMeterY(image_.dotsPerMeterY());
+    bigger.fill(to_qrgb(background_));
+    {
+        QPainter p(&bigger);
+        p.drawImage(0, 0, image_);
+    }
+    image_ = std::move(bigger);
+    if (user_scale_) set_scale(scale_x1_, scale_y1_, scale_x2_, scale_y2_);
+    changed();
+}
+
+void ImageSurface::set_background(Rgb color) {
+    background_ = color;
+    image_.fill(to_qrgb(background_));
+    changed();
+}
+
+int ImageSurface::to_px_x(double x) const {
+    return static_cast<int>(std::floor((x - origin_x_) * px_per_unit_x_ + kEdgeSlack));
+}
+
+int ImageSurface::to_px_y(double y) const {
+    return static_cast<int>(std::floor((y - origin_y_) * px_per_unit_y_ + kEdgeSlack));
+}
+
+void ImageSurface::set_scale(double x1, double y1, double x2, double y2) {
+    // A scale without extent maps nothing anywhere; keep the previous one.
+    if (x1 == x2 || y1 == y2) return;
+    scale_x1_ = x1;
+    scale_y1_ = y1;
+    scale_x2_ = x2;
+    scale_y2_ = y2;
+    user_scale_ = true;
+    origin_x_ = x1;
+    origin_y_ = y1;
+    px_per_unit_x_ = image_.width() / (x2 - x1);
+    px_per_unit_y_ = image_.height() / (y2 - y1);
+}
+
+void ImageSurface::clear() {
+    image_.fill(to_qrgb(background_));
+    text_x_ = 0;
+    text_y_ = 0;
+    changed();
+}
+
+void ImageSurface::fill_px(int x1, int y1, int x2, int y2, Rgb color) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, image_.width() - 1);
+    y2 = std::min(y2, image_.height() - 1);
+    if (x1 > x2 || y1 > y2) return;
+    const QRgb value = to_qrgb(color);
+    for (int y = y1; y <= y2; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::fill(row + x1, row + x2 + 1, value);
+    }
+}
+
+void ImageSurface::fill_box(double x1, double y1, double x2, double y2, Rgb color) {
+    fill_px(to_px_x(x1), to_px_y(y1), to_px_x(x2), to_px_y(y2), color);
+    changed();
+}
+
+void ImageSurface::line(double x1, double y1, double x2, double y2, Rgb color) {
+    int px1 = to_px_x(x1), py1 = to_px_y(y1);
+    const int px2 = to_px_x(x2), py2 = to_px_y(y2);
+    if (px1 == px2 || py1 == py2) {
+        fill_px(px1, py1, px2, py2, color);
+    } else {
+        // Bresenham over the mapped end points, so the ends match fill_box's edges.
+        const int dx = std::abs(px2 - px1), sx = px1 < px2 ? 1 : -1;
+        const int dy = -std::abs(py2 - py1), sy = py1 < py2 ? 1 : -1;
+        int err = dx + dy;
+        const QRgb value = to_qrgb(color);
+        for (;;) {
+            if (px1 >= 0 && py1 >= 0 && px1 < image_.width() && py1 < image_.height()) {
+                reinterpret_cast<QRgb*>(image_.scanLine(py1))[px1] = value;
+            }
+            if (px1 == px2 && py1 == py2) break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                px1 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                py1 += sy;
+            }
+        }
+    }
+    changed();
+}
+
+void ImageSurface::set_text_pos(double x, double y) {
+    text_x_ = x;
+    text_y_ = y;
+}
+
+void ImageSurface::print(const std::string& text) {
+    const QFontMetricsF metrics(font_, &image_);
+    {
+        QPainter p(&image_);
+        p.setFont(font_);
+        p.setPen(QColor(fore_.r, fore_.g, fore_.b));
+        p.drawText(QPointF(to_px_x(text_x_), to_px_y(text_y_) + metrics.ascent()),
+                   QString::fromStdString(text));
+    }
+    text_x_ = user_scale_ ? scale_x1_ : 0;
+    text_y_ += metrics.height() / px_per_unit_y_;
+    changed();
+}
+
+void ImageSurface::set_font_size(double points) {
+    if (points > 0) font_.setPointSizeF(points);
+}
+
+void ImageSurface::changed() {
+    if (on_change_) on_change_();
+}
+
+}  // namespace mirelt

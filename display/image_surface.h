@@ -1,0 +1,79 @@
+#pragma once
+
+// A drawing surface backed by a QImage of its own pixel size. Every operation maps
+// user coordinates to pixels through the same function, so a box's edges and a line
+// drawn at the same coordinate land on the same pixels. What is drawn is always
+// kept in the image, whatever the persistent flag says, so nothing is lost when the
+// widget showing it is covered.
+
+#include <QFont>
+#include <QImage>
+#include <functional>
+#include <string>
+
+#include "display/surface.h"
+
+namespace mirelt {
+
+class ImageSurface : public Surface {
+  public:
+    // twips_per_pixel: 15 at 96 DPI; it also sets the image's DPI, so point sizes
+    // render as they would on that screen.
+    ImageSurface(int width_px, int height_px, Rgb background, double twips_per_pixel = 15.0);
+
+    // Keeps the drawn pixels that still fit and the user scale.
+    void resize(int width_px, int height_px);
+    void set_background(Rgb color);
+    Rgb background() const { return background_; }
+    double twips_per_pixel() const { return twips_per_pixel_; }
+    const QImage& image() const { return image_; }
+    int width_px() const { return image_.width(); }
+    int height_px() const { return image_.height(); }
+
+    // Called after anything is drawn (a widget repaints itself from it).
+    void set_on_change(std::function<void()> on_change) { on_change_ = std::move(on_change); }
+
+    // Pixel column and row of a user coordinate.
+    int to_px_x(double x) const;
+    int to_px_y(double y) const;
+
+    void set_scale(double x1, double y1, double x2, double y2) override;
+    void clear() override;
+    void line(double x1, double y1, double x2, double y2, Rgb color) override;
+    void fill_box(double x1, double y1, double x2, double y2, Rgb color) override;
+    void set_text_pos(double x, double y) override;
+    double text_x() const override { return text_x_; }
+    double text_y() const override { return text_y_; }
+    void print(const std::string& text) override;
+    void set_fore_color(Rgb color) override { fore_ = color; }
+    Rgb fore_color() const { return fore_; }
+    void set_font_size(double points) override;
+    double font_size() const { return font_.pointSizeF(); }
+    void set_persistent(bool on) override { persistent_ = on; }
+    bool persistent() const override { return persistent_; }
+
+  private:
+    void fill_px(int x1, int y1, int x2, int y2, Rgb color);  // inclusive, clipped
+    void changed();
+
+    QImage image_;
+    Rgb background_;
+    double twips_per_pixel_;
+    // User origin and pixels per user unit.
+    double origin_x_ = 0, origin_y_ = 0;
+    double px_per_unit_x_ = 1, px_per_unit_y_ = 1;
+    // The scale as set, reapplied when the surface is resized.
+    double scale_x1_ = 0, scale_y1_ = 0, scale_x2_ = 0, scale_y2_ = 0;
+    bool user_scale_ = false;
+
+    double text_x_ = 0, text_y_ = 0;
+    Rgb fore_ = kBlack;
+    QFont font_;
+    bool persistent_ = false;
+    std::function<void()> on_change_;
+};
+
+// The family used for every printed text: a Japanese Gothic the system has.
+QString japanese_font_family();
+
+}  // namespace mirelt

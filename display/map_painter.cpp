@@ -1,0 +1,158 @@
+#include "display/map_painter.h"
+
+#include "display/colors.h"
+#include "mapdata/checked.h"
+
+namespace mirelt {
+
+namespace {
+
+constexpr int kMap = 1;
+constexpr int kTopRuler = 3;
+constexpr int kLeftRuler = 5;
+
+constexpr i32 kSmallMapLimit = 4096;
+
+struct RulerLabel {
+    double pos;
+    const char* text;
+};
+
+// Left labels: the first cluster of each 16-row band divided by 10H (small map) or
+// by 100H (large map); printed only where the tick loop reaches them.
+constexpr RulerLabel kSmallLeftLabels[] = {{0, "00H"},   {80, "20H"},  {160, "40H"}, {240, "60H"},
+                                           {320, "80H"}, {400, "A0H"}, {480, "C0H"}, {560, "E0H"}};
+constexpr RulerLabel kLargeLeftLabels[] = {{1, "00H"},   {121, "20H"}, {252, "40H"}, {383, "60H"},
+                                           {514, "80H"}, {645, "A0H"}, {776, "C0H"}, {907, "E0H"}};
+constexpr RulerLabel kSmallTopLabels[] = {
+    {0, "00H"}, {32, "08H"}, {64, "10H"}, {96, "18H"}, {124, "1FH"}};
+constexpr RulerLabel kLargeTopLabels[] = {
+    {0, "00H"}, {256, "80H"}, {517, "100H"}, {783, "180H"}, {1020, "1FFH"}};
+
+void print_at(Surface& s, double x, double y, const char* text) {
+    s.set_text_pos(x, y);
+    s.print(text);
+}
+
+// Label k of the left ruler when the tick loop stands at k times `step`.
+void left_label(Surface& s, i32 value, i32 step, const RulerLabel (&labels)[8]) {
+    if (value % step != 0) return;
+    const i32 k = value / step;
+    if (k >= 0 && k < 8) print_at(s, 10, labels[k].pos, labels[k].text);
+}
+
+}  // namespace
+
+MapPainter::MapPainter(AppState& state, WindowControls& controls)
+    : state_(state), controls_(controls) {}
+
+void MapPainter::setup_map() {
+    Surface& map = controls_.picture(kMap);
+    Surface& top = controls_.picture(kTopRuler);
+    Surface& left = controls_.picture(kLeftRuler);
+    for (Surface* ruler : {&top, &left}) {
+        ruler->set_fore_color(kWhite);
+        ruler->set_font_size(8);
+    }
+    const i32 total = state_.drive.total_clusters;
+
+    if (total <= kSmallMapLimit) {
+        state_.map.large_map = false;
+        const i16 rows = to_i16(static_cast<long long>(idiv32(total, 32)) + 1);
+        const i16 height = mul16(rows, 5);
+        // A header of so few (negative) clusters leaves a map without height.
+        if (height == 0) throw LoadFailure("map of no height");
+        map.set_scale(0, 0, 128, height);
+        top.set_scale(0, 0, 128, 100);
+        left.set_scale(0, 0, 100, height);
+
+        for (i16 i = 0; i <= 32; ++i) {
+            const i16 x = mul16(i, 4);
+            if (i % 8 != 0) {
+                top.fill_box(x, 80, x, 100, kWhite);
+            } else {
+                top.fill_box(x, 80, add16(x, 1), 100, kWhite);
+            }
+        }
+        for (i16 m = 0; m <= total; m = add16(m, 128)) {
+            const i16 row = idiv16(m, 32);
+            const i16 y = mul16(row, 5);
+            if (row % 16 != 0) {
+                left.fill_box(80, y, 100, y, kWhite);
+            } else {
+                left.fill_box(80, y, 100, add16(y, 2), kWhite);
+            }
+            left_label(left, m, 512, kSmallLeftLabels);
+        }
+        for (const auto& label : kSmallTopLabels) print_at(top, label.pos, 0, label.text);
+        return;
+    }
+
+    state_.map.large_map = true;
+    const i16 rows = to_i16(static_cast<long long>(idiv32(total, 512)) + 1);
+    const i16 height = add16(mul16(rows, 8), mul16(idiv16(rows, 16), 3));
+    map.set_scale(0, 0, 1056, height);
+    top.set_scale(0, 0, 1060, 100);
+    left.set_scale(0, 0, 100, height);
+
+    for (i16 u = 0; u <= 256; u = add16(u, 16)) {
+        const i16 x = add16(mul16(u, 4), idiv16(u, 8));
+        if (u % 64 != 0) {
+            top.fill_box(x, 80, x, 100, kWhite);
+        } else {
+            top.fill_box(x, 80, add16(x, 3), 100, kWhite);
+        }
+    }
+    // The limit and the loop value are 16-bit: a drive of more than about 523,000
+    // clusters fails here, after the scales and the top ruler's ticks.
+    const i16 limit = round16(static_cast<double>(total) / 16.0);
+    for (i16 t = 0; t <= limit; t = add16(t, 64)) {
+        const i16 y = add16(mul16(idiv16(t, 16), 8), mul16(idiv16(t, 256), 3));
+        if (t % 256 != 0) {
+            left.fill_box(80, y, 100, y, kWhite);
+        } else {
+            left.fill_box(80, y, 100, add16(y, 3), kWhite);
+        }
+        left_label(left, t, 512, kLargeLeftLabels);
+    }
+    left.set_font_size(6);
+    print_at(left, 0, 40, "×100");
+    left.set_font_size(10);
+    for (const auto& label : kLargeTopLabels) print_at(top, label.pos, 10, label.text);
+}
+
+void MapPainter::mark_map_end() {
+    Surface& map = controls_.picture(kMap);
+    const i32 end = add32(state_.drive.total_clusters, 2);
+    if (state_.map.large_map) {
+        const i16 d = to_i16(mod32(end, 512));
+        const i16 r = to_i16(idiv32(end, 512));
+        const i16 x = add16(mul16(d, 2), idiv16(d, 16));
+        const i16 y = add16(add16(mul16(r, 8), mul16(idiv16(r, 16), 3)), 2);
+        map.fill_box(x, y, add16(x, 1050), add16(y, 50), kTeal);
+    } else {
+        const i16 d = to_i16(mod32(end, 32));
+        const i16 r = to_i16(idiv32(end, 32));
+        const i16 x = mul16(d, 4);
+        const i16 y = add16(mul16(r, 5), 2);
+        map.fill_box(x, y, add16(x, 120), add16(y, 20), kTeal);
+    }
+}
+
+void MapPainter::set_bmp(i16 np, i32 mp) {
+    i16 x, y, w;
+    if (state_.map.large_map) {
+        const i16 d = to_i16(mod32(mp, 512));
+        const i16 r = to_i16(idiv32(mp, 512));
+        x = add16(add16(mul16(d, 2), mul16(idiv16(d, 64), 4)), 1);
+        y = add16(add16(mul16(r, 8), mul16(idiv16(r, 16), 3)), 2);
+        w = 2;
+    } else {
+        x = mul16(to_i16(mod32(mp, 32)), 4);
+        y = add16(mul16(to_i16(idiv32(mp, 32)), 5), 2);
+        w = 3;
+    }
+    controls_.picture(kMap).fill_box(x, y, add16(x, w), add16(y, 2), path_color(np));
+}
+
+}  // namespace mirelt
