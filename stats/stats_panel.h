@@ -11,16 +11,20 @@
 namespace mirelt {
 
 class StatsPanel {
-public:
+  public:
     // `beep` sounds the system beep (between the table's rows and its totals).
     StatsPanel(AppState& state, WindowControls& controls, std::function<void()> beep);
+
+    // The category table's fixed scale (0, 0)-(1005, 90) on Picture2, set once at startup
+    // before the first `initial`; nothing in this panel changes it afterwards.
+    void set_table_scale();
 
     void initial();
     void print_cat_table();
     void show_drive_info();
     void show_summary();
 
-private:
+  private:
     AppState& state_;
     WindowControls& controls_;
     std::function<void()> beep_;

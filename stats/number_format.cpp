@@ -1,0 +1,145 @@
+#include "stats/number_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "mapdata/load_failure.h"
+
+namespace mirelt {
+namespace {
+
+constexpr int kSignificant = 15;  // the digits the platform's formatting sees of a double
+
+struct Rounded {
+    bool negative = false;
+    std::string digits;  // the rounded magnitude times 10^decimals, no leading zeros
+};
+
+// |v| with its decimal point moved `shift` places right, rounded to `decimals` places
+// from its 15-significant-digit form, halves away from zero.
+Rounded round_decimal(double v, int decimals, int shift = 0) {
+    if (!std::isfinite(v)) throw LoadFailure("number format: not a finite value");
+    Rounded out;
+    if (v == 0) {
+        out.digits = "0";
+        return out;
+    }
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*e", kSignificant - 1, std::fabs(v));
+    std::string mantissa;
+    const char* p = buf;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') mantissa += *p;
+    }
+    const int exp10 = std::atoi(p + 1) + shift;
+    // The value is mantissa x 10^(exp10 - 14); keep `decimals` places.
+    const int scale = exp10 - (kSignificant - 1) + decimals;
+    std::string kept;
+    bool round_up = false;
+    if (scale >= 0) {
+        kept = mantissa + std::string(static_cast<std::size_t>(scale), '0');
+    } else {
+        const int keep = kSignificant + scale;
+        if (keep >= 0) {
+            kept = mantissa.substr(0, static_cast<std::size_t>(keep));
+            round_up = mantissa[static_cast<std::size_t>(keep)] >= '5';
+        }
+    }
+    if (round_up) {
+        int i = static_cast<int>(kept.size()) - 1;
+        for (; i >= 0 && kept[static_cast<std::size_t>(i)] == '9'; --i) {
+            kept[static_cast<std::size_t>(i)] = '0';
+        }
+        if (i < 0) {
+            kept.insert(kept.begin(), '1');
+        } else {
+            ++kept[static_cast<std::size_t>(i)];
+        }
+    }
+    const auto first = kept.find_first_not_of('0');
+    out.digits = first == std::string::npos ? "0" : kept.substr(first);
+    out.negative = v < 0 && out.digits != "0";
+    return out;
+}
+
+std::string grouped(const std::string& int_digits) {
+    std::string out;
+    const std::size_t n = int_digits.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out += ',';
+        out += int_digits[i];
+    }
+    return out;
+}
+
+// "#0" followed by `decimals` places: at least one integer digit.
+std::string fixed_text(const Rounded& r, int decimals) {
+    std::string d = r.digits;
+    const auto places = static_cast<std::size_t>(decimals);
+    if (d.size() < places + 1) d.insert(0, places + 1 - d.size(), '0');
+    std::string out = r.negative ? "-" : "";
+    out += d.substr(0, d.size() - places);
+    if (decimals > 0) {
+        out += '.';
+        out += d.substr(d.size() - places);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string format_grouped(double v) {
+    const Rounded r = round_decimal(v, 0);
+    return (r.negative ? "-" : "") + grouped(r.digits);
+}
+
+std::string format_grouped_or_empty(double v) {
+    const Rounded r = round_decimal(v, 0);
+    if (r.digits == "0") return "";
+    return (r.negative ? "-" : "") + grouped(r.digits);
+}
+
+std::string format_percent(double v) {
+    return fixed_text(round_decimal(v, 2, 2), 2) + "%";
+}
+
+std::string format_fixed(double v, int decimals) {
+    return fixed_text(round_decimal(v, decimals), decimals);
+}
+
+std::string format_hex(std::int32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(static_cast<std::uint32_t>(v)));
+    return buf;
+}
+
+std::string format_hex_count(std::int32_t v) {
+    const std::string hex = format_hex(v);
+    return last_chars("0000" + hex + "H", std::max<std::size_t>(5, hex.size() + 1));
+}
+
+std::string format_blank_led(long long v) {
+    return (v < 0 ? "" : " ") + std::to_string(v);
+}
+
+std::string format_blank_led_single(float v) {
+    if (!std::isfinite(v)) throw LoadFailure("number format: not a finite value");
+    if (v == 0) return " 0";  // also for -0
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
+    const std::string text = buf;
+    return (text[0] == '-' ? "" : " ") + text;
+}
+
+std::string right_aligned(const std::string& text, std::size_t width) {
+    if (text.size() >= width) return text;
+    return std::string(width - text.size(), ' ') + text;
+}
+
+std::string last_chars(const std::string& text, std::size_t n) {
+    return text.size() <= n ? text : text.substr(text.size() - n);
+}
+
+}  // namespace mirelt

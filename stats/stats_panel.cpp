@@ -1,0 +1,190 @@
+#include "stats/stats_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "display/colors.h"
+#include "mapdata/checked.h"
+#include "stats/box_labels.h"
+#include "stats/number_format.h"
+
+namespace mirelt {
+namespace {
+
+constexpr int kTableRow = 10;       // height of a table row in Picture2's units
+constexpr int kTotalsRow = 7;       // row 7 of cat_table doubles as the totals row
+constexpr int kCountWidth = 6;      // counts are right-aligned in 6 characters
+constexpr int kTallScreen = 12000;  // twips; taller screens shift the histogram's labels
+
+void print_at(Surface& s, double x, double y, const std::string& text) {
+    s.set_text_pos(x, y);
+    s.print(text);
+}
+
+void print_count(Surface& table, int col, int y, i32 count) {
+    print_at(table, col * 180 + 140, y, right_aligned(std::to_string(count), kCountWidth));
+}
+
+}  // namespace
+
+StatsPanel::StatsPanel(AppState& state, WindowControls& controls, std::function<void()> beep)
+    : state_(state), controls_(controls), beep_(std::move(beep)) {}
+
+void StatsPanel::set_table_scale() {
+    controls_.picture(2).set_scale(0, 0, 1005, 90);
+}
+
+void StatsPanel::initial() {
+    Surface& table = controls_.picture(2);
+    MapStatistics& st = state_.stats;
+
+    table.clear();
+    for (int row = 0; row <= kTotalsRow; ++row) st.cat_table[row].fill(0);
+    st.fill_hist.fill(0);
+
+    table.fill_box(1, 0, 100, kTableRow, kGrey);
+    for (int n = 0; n <= 6; ++n) {
+        table.fill_box(1, kTableRow * (n + 1), 100, kTableRow * (n + 2), path_color(n));
+    }
+    table.fill_box(1, 80, 100, 90, path_color(7));
+    table.set_fore_color(kBlack);
+
+    // The grid goes over the bands so that their edges are covered.
+    for (int y = 0; y <= 80; y += kTableRow) table.line(0, y, 1000, y, kBlack);
+    table.line(0, 0, 0, 90, kBlack);
+    for (int x : {100, 280, 460, 640, 820, 1000}) table.line(x, 0, x, 90, kBlack);
+
+    for (int n = 0; n <= 6; ++n) print_at(table, 40, kTableRow * n + 11, format_blank_led(n));
+    print_at(table, 140, 1, "Dir数");
+    print_at(table, 315, 1, "File数");
+    print_at(table, 500, 1, "連 続");
+    print_at(table, 660, 1, "不連続");
+    print_at(table, 860, 1, "合 計");
+    print_at(table, 8, 1, "パス");
+    print_at(table, 8, 81, "合計");
+
+    st.file_len_total = 0;
+    for (int n : {1, 3, 4, 5, 6, 7}) controls_.picture(n).clear();
+    st.file_count = 0;
+    st.fill_sum = 0;
+    st.fill_sq_sum = 0;
+
+    controls_.set_text(2, kText2Label);
+    controls_.set_text(3, kText3Label);
+    controls_.set_text(4, kText4Label);
+    controls_.set_text(5, kText5Label);
+    controls_.set_text(11, kText11Label);
+    controls_.set_text(12, kText12Label);
+    controls_.set_text(6, kText6Label);
+    controls_.set_text(7, kText7Label);
+    controls_.set_text(8, kText8Label);
+    controls_.set_text(13, kText13Label);
+    controls_.set_text(1, kText1Label);
+    controls_.set_text(14, kText14Label);
+
+    controls_.set_frame5_caption(kFrame5Bare);
+    controls_.set_text(10, "");
+    controls_.set_text15_visible(false);
+}
+
+void StatsPanel::print_cat_table() {
+    Surface& table = controls_.picture(2);
+    auto& cat = state_.stats.cat_table;
+    for (int row = 0; row < kTotalsRow; ++row) {
+        for (int col = 0; col < kCatCols; ++col) {
+            print_count(table, col, row * kTableRow + 12, cat[row][col]);
+            cat[kTotalsRow][col] = add32(cat[kTotalsRow][col], cat[row][col]);
+        }
+    }
+    if (beep_) beep_();
+    for (int col = 0; col < kCatCols; ++col) print_count(table, col, 82, cat[kTotalsRow][col]);
+}
+
+void StatsPanel::show_drive_info() {
+    const DriveFigures& d = state_.drive;
+    const i32 used = sub32(d.total_clusters, d.free_clusters);
+
+    controls_.set_text(2, kText2Label + format_hex(d.sector_len) + "H");
+    controls_.set_text(3, kText3Label + format_hex(d.cluster_len) + "H");
+    controls_.set_text(4, kText4Label + format_hex_count(d.total_clusters));
+    controls_.set_text(5, kText5Label + format_hex_count(d.free_clusters));
+    controls_.set_text(11, kText11Label + format_hex_count(used));
+    controls_.set_text(12, "(" + format_grouped(used) + ")");
+
+    const float free_share =
+        fdiv(static_cast<float>(d.free_clusters), static_cast<float>(d.total_clusters));
+    const float use_ratio = 1.0f - free_share;
+    controls_.set_text(6, kText6Label + format_percent(use_ratio));
+    controls_.set_text(
+        7, kText7Label + format_grouped_or_empty(mul32(d.free_clusters, d.cluster_len)));
+    controls_.set_text(
+        8, kText8Label + format_grouped_or_empty(mul32(d.total_clusters, d.cluster_len)));
+    controls_.set_text(13, kText13Label + format_grouped_or_empty(mul32(used, d.cluster_len)));
+}
+
+void StatsPanel::show_summary() {
+    const DriveFigures& d = state_.drive;
+    const MapStatistics& st = state_.stats;
+
+    const i32 used = sub32(d.total_clusters, d.free_clusters);
+    const float scattered =
+        fdiv(static_cast<float>(st.cat_table[kTotalsRow][3]), static_cast<float>(used));
+    const float scattered_rate = scattered * 100.0f;
+    controls_.set_text(1, kText1Label + format_fixed(scattered_rate, 2));
+    controls_.set_text(14, kText14Label + format_grouped_or_empty(st.file_len_total));
+    controls_.set_text(10, "");
+
+    // Separate statements keep every step in single precision, unfused.
+    const float mean_of_squares = fdiv(st.fill_sq_sum, st.file_count);
+    const float mean = fdiv(st.fill_sum, st.file_count);
+    const float mean_squared = mean * mean;
+    float variance = mean_of_squares - mean_squared;
+    // Equal ratios can leave a tiny negative difference from rounding the sums; the
+    // spread is then zero, not a failed load.
+    if (variance < 0) variance = 0;
+    const float deviation = std::sqrt(variance);
+
+    i16 peak = 10;
+    for (i16 bin : st.fill_hist) peak = std::max(peak, bin);
+    const i16 ymax = mul16(peak, 12);
+
+    Surface& hist = controls_.picture(4);
+    Surface& x_labels = controls_.picture(6);
+    Surface& y_labels = controls_.picture(7);
+    hist.set_scale(0, 0, 1100, ymax);
+    x_labels.set_scale(0, 0, 1100, 50);
+    y_labels.set_scale(0, 0, 100, ymax);
+
+    const bool tall = controls_.screen_height_twips() > kTallScreen;
+    const int off = tall ? 10 : 0;
+
+    for (int i = 0; i < kHistBins; ++i) {
+        const i16 bar = mul16(st.fill_hist[i], 10);
+        hist.fill_box(i * 100, sub16(ymax, bar), i * 100 + 90, ymax, kRed);
+        if (i == 10) {
+            print_at(x_labels, off * 2 + 1000, 10, "1.0");
+        } else {
+            print_at(x_labels, i * 100 + off, 0, format_fixed(i / 10.0, 1));
+            print_at(x_labels, i * 100 + off * 2 + 20, 25, "～");
+        }
+    }
+
+    const i16 step = idiv16(peak, 10);
+    for (i16 i = 0; i <= 10; i += 2) {
+        const i16 y = sub16(ymax, mul16(peak, i));
+        hist.line(0, y, 1100, y, kGreen);
+        const std::string label =
+            i == 0 ? " N = 0" : last_chars("      " + format_blank_led(mul16(i, step)), 5);
+        print_at(y_labels, 0, sub16(y, peak), label);
+    }
+
+    hist.set_text_pos(tall ? 150 : 50, idiv16(peak, 2));
+    controls_.set_text15_visible(true);
+    hist.print("平均 = " + format_fixed(mean, 3) + "   偏差 = " + format_fixed(deviation, 3));
+
+    controls_.set_frame5_caption(kFrame5Prefix + format_blank_led_single(st.file_count) + ")");
+}
+
+}  // namespace mirelt

@@ -1,0 +1,158 @@
+#include "stats/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "mapdata/load_failure.h"
+
+namespace mirelt {
+namespace {
+
+struct FixedCase {
+    double value;
+    int decimals;
+    const char* expected;
+};
+
+class FixedFormat : public testing::TestWithParam<FixedCase> {};
+
+TEST_P(FixedFormat, RoundsHalvesAwayFromZeroOnFifteenDigits) {
+    const FixedCase& c = GetParam();
+    EXPECT_EQ(format_fixed(c.value, c.decimals), c.expected)
+        << "value " << c.value << " with " << c.decimals << " places";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FixedFormat,
+    testing::Values(
+        // Exact binary halves round up.
+        FixedCase{0.8125, 3, "0.813"}, FixedCase{0.8125f, 3, "0.813"}, FixedCase{0.125, 2, "0.13"},
+        FixedCase{-0.125, 2, "-0.13"}, FixedCase{0.25, 1, "0.3"}, FixedCase{0.0625, 3, "0.063"},
+        // A double just below a decimal half is a half at 15 significant digits.
+        FixedCase{2.675, 2, "2.68"}, FixedCase{1.005, 2, "1.01"}, FixedCase{99.995, 2, "100.00"},
+        // A single widened to double is no longer a half: 2.675f is 2.67499995...
+        FixedCase{2.675f, 2, "2.67"}, FixedCase{0.0125f, 3, "0.013"},
+        FixedCase{1.0f / 3.0f, 3, "0.333"}, FixedCase{0.1f, 3, "0.100"},
+        // Carries, zeros and the leading integer digit.
+        FixedCase{9.9996, 3, "10.000"}, FixedCase{0.0, 3, "0.000"}, FixedCase{0.0005, 3, "0.001"},
+        FixedCase{0.00049, 3, "0.000"}, FixedCase{-0.0004, 3, "0.000"}, FixedCase{0.9, 1, "0.9"},
+        FixedCase{123.456, 2, "123.46"}, FixedCase{2.0, 2, "2.00"}, FixedCase{1e-20, 2, "0.00"},
+        FixedCase{1234567.0, 1, "1234567.0"}));
+
+struct GroupedCase {
+    double value;
+    const char* with_zero;   // "##,##0"
+    const char* zero_empty;  // "##,###"
+};
+
+class GroupedFormat : public testing::TestWithParam<GroupedCase> {};
+
+TEST_P(GroupedFormat, SeparatesThousands) {
+    const GroupedCase& c = GetParam();
+    EXPECT_EQ(format_grouped(c.value), c.with_zero) << c.value;
+    EXPECT_EQ(format_grouped_or_empty(c.value), c.zero_empty) << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroupedFormat,
+    testing::Values(GroupedCase{0, "0", ""}, GroupedCase{0.4, "0", ""}, GroupedCase{0.5, "1", "1"},
+                    GroupedCase{-0.4, "0", ""}, GroupedCase{7, "7", "7"},
+                    GroupedCase{999, "999", "999"}, GroupedCase{1000, "1,000", "1,000"},
+                    GroupedCase{4011, "4,011", "4,011"}, GroupedCase{12345.5, "12,346", "12,346"},
+                    GroupedCase{-1234567, "-1,234,567", "-1,234,567"},
+                    GroupedCase{16773120, "16,773,120", "16,773,120"},
+                    GroupedCase{2147483647, "2,147,483,647", "2,147,483,647"},
+                    // Beyond 15 significant digits the platform sees zeros.
+                    GroupedCase{123456789012345678.0, "123,456,789,012,346,000",
+                                "123,456,789,012,346,000"}));
+
+struct PercentCase {
+    double value;
+    const char* expected;
+};
+
+class PercentFormat : public testing::TestWithParam<PercentCase> {};
+
+TEST_P(PercentFormat, ShowsHundredfoldWithTwoPlaces) {
+    EXPECT_EQ(format_percent(GetParam().value), GetParam().expected) << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PercentFormat,
+    testing::Values(PercentCase{0, "0.00%"}, PercentCase{1, "100.00%"}, PercentCase{0.5, "50.00%"},
+                    // 1 - 85/4096 in single precision is exactly 0.979248046875.
+                    PercentCase{1.0f - 85.0f / 4096.0f, "97.92%"},
+                    // Shifting by 100 is exact in decimal: 0.123455 shows as a half.
+                    PercentCase{0.123455, "12.35%"},
+                    // The single 0.00125f is 0.00124999997...: below the half.
+                    PercentCase{0.00125f, "0.12%"}, PercentCase{0.00125, "0.13%"},
+                    PercentCase{0.99999, "100.00%"}, PercentCase{-0.25, "-25.00%"},
+                    PercentCase{12.3456, "1234.56%"}));
+
+TEST(HexFormat, UpperCaseWithoutLeadingZerosAndTwosComplement) {
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {0, "0"},
+        {512, "200"},
+        {4096, "1000"},
+        {0xABCDEF, "ABCDEF"},
+        {-1, "FFFFFFFF"},
+        {-4096, "FFFFF000"},
+        {std::numeric_limits<std::int32_t>::min(), "80000000"},
+        {std::numeric_limits<std::int32_t>::max(), "7FFFFFFF"},
+    };
+    for (const auto& [v, expected] : cases) EXPECT_EQ(format_hex(v), expected) << v;
+}
+
+TEST(HexFormat, ClusterCountsHaveFourDigitsAtLeastAndLoseNone) {
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {0, "0000H"},      {85, "0055H"},       {4011, "0FABH"},     {4096, "1000H"},
+        {0xFFFF, "FFFFH"}, {0x10000, "10000H"}, {0x12345, "12345H"}, {-1, "FFFFFFFFH"},
+    };
+    for (const auto& [v, expected] : cases) EXPECT_EQ(format_hex_count(v), expected) << v;
+}
+
+TEST(BlankLedFormat, BlankBeforeNonNegativeNumbers) {
+    EXPECT_EQ(format_blank_led(0), " 0");
+    EXPECT_EQ(format_blank_led(6), " 6");
+    EXPECT_EQ(format_blank_led(2730), " 2730");
+    EXPECT_EQ(format_blank_led(-5), "-5");
+    EXPECT_EQ(format_blank_led(std::numeric_limits<std::int32_t>::min()), "-2147483648");
+}
+
+TEST(BlankLedFormat, SingleCountsUseSevenSignificantDigits) {
+    EXPECT_EQ(format_blank_led_single(0.0f), " 0");
+    EXPECT_EQ(format_blank_led_single(-0.0f), " 0");
+    EXPECT_EQ(format_blank_led_single(37.0f), " 37");
+    EXPECT_EQ(format_blank_led_single(9999999.0f), " 9999999");
+    EXPECT_EQ(format_blank_led_single(16777216.0f), " 1.677722E+07");
+    EXPECT_EQ(format_blank_led_single(10000000.0f), " 1E+07");
+    EXPECT_EQ(format_blank_led_single(-3.0f), "-3");
+}
+
+TEST(NumberFormat, NonFiniteValuesFailTheLoad) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(format_fixed(inf, 2), LoadFailure);
+    EXPECT_THROW(format_grouped(std::numeric_limits<double>::quiet_NaN()), LoadFailure);
+    EXPECT_THROW(format_percent(-inf), LoadFailure);
+    EXPECT_THROW(format_blank_led_single(std::numeric_limits<float>::infinity()), LoadFailure);
+}
+
+TEST(TextHelpers, RightAlignedCountsOverrunWhenLonger) {
+    EXPECT_EQ(right_aligned("0", 6), "     0");
+    EXPECT_EQ(right_aligned("12", 6), "    12");
+    EXPECT_EQ(right_aligned("123456", 6), "123456");
+    EXPECT_EQ(right_aligned("1234567", 6), "1234567");
+}
+
+TEST(TextHelpers, LastCharacters) {
+    EXPECT_EQ(last_chars("00001000H", 5), "1000H");
+    EXPECT_EQ(last_chars("       10", 5), "   10");
+    EXPECT_EQ(last_chars("ab", 5), "ab");
+    EXPECT_EQ(last_chars("", 5), "");
+}
+
+}  // namespace
+}  // namespace mirelt
