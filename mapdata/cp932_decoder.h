@@ -1,0 +1,31 @@
+#pragma once
+
+// Streaming conversion of code page 932 (Shift_JIS as Windows writes it) to UTF-8.
+
+#include <iconv.h>
+
+#include <string>
+#include <string_view>
+
+namespace mirelt {
+
+class Cp932Decoder {
+  public:
+    Cp932Decoder();  // LoadFailure when the system has no CP932 converter
+    ~Cp932Decoder();
+    Cp932Decoder(const Cp932Decoder&) = delete;
+    Cp932Decoder& operator=(const Cp932Decoder&) = delete;
+
+    // Appends the UTF-8 text of `bytes` to `out`. A double-byte character split across two
+    // calls is held back for the next one; at `final` it is malformed. A byte that is not
+    // CP932 becomes U+FFFD and decoding resumes at the next byte, so a malformed lead byte
+    // never swallows a following comma or line end.
+    void decode(std::string_view bytes, bool final, std::string& out);
+
+  private:
+    iconv_t cd_;
+    std::string carry_;
+    std::string input_;
+};
+
+}  // namespace mirelt

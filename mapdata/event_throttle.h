@@ -1,0 +1,34 @@
+#pragma once
+
+// Decides when a long loop lets the user interface process its pending events: on the
+// first turn, then whenever `interval` has passed since the last time. Letting Qt process
+// events costs about a microsecond, far more than reading a field, so doing it at every
+// field would dominate a load; every 20 ms still keeps the map growing and menus usable.
+
+#include <chrono>
+
+namespace mirelt {
+
+class EventThrottle {
+  public:
+    using clock = std::chrono::steady_clock;
+
+    explicit EventThrottle(clock::duration interval) : interval_(interval) {}
+
+    bool due() {
+        const auto now = clock::now();
+        if (first_ || now - last_ >= interval_) {
+            first_ = false;
+            last_ = now;
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    clock::duration interval_;
+    clock::time_point last_{};
+    bool first_ = true;
+};
+
+}  // namespace mirelt

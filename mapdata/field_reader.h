@@ -1,0 +1,64 @@
+#pragma once
+
+// Reads a cluster map file field by field with the delimited-text rules of the format:
+// leading blanks are skipped; a field ends at a comma or at the end of its line (CR LF,
+// LF or a lone CR); a field that begins with a double quote runs to the closing quote and
+// whatever follows it up to the delimiter is skipped; a quote left open ends with its line;
+// an empty line is one empty field.
+//
+// The input is UTF-8 when the whole stream is valid UTF-8 (a leading byte order mark is
+// dropped), code page 932 otherwise. A first pass over the stream decides this, then the
+// reading pass decodes chunk by chunk, so memory stays flat however large the file is.
+// Fields come out as UTF-8.
+
+#include <cstddef>
+#include <istream>
+#include <memory>
+#include <string>
+
+namespace mirelt {
+
+class Cp932Decoder;
+
+enum class MapEncoding { utf8, cp932 };
+
+class FieldReader {
+  public:
+    // A field longer than this fails the load rather than growing without bound.
+    static constexpr std::size_t kMaxFieldBytes = std::size_t{1} << 20;
+
+    // Reads `in` once to choose the encoding, then rewinds it; `in` must be seekable.
+    // Read errors throw LoadFailure, here and in every call below.
+    explicit FieldReader(std::istream& in);
+    ~FieldReader();
+    FieldReader(const FieldReader&) = delete;
+    FieldReader& operator=(const FieldReader&) = delete;
+
+    MapEncoding encoding() const { return encoding_; }
+
+    bool at_end();
+    // Replaces `field` with the next field; at the end of the input it throws LoadFailure.
+    void read_field(std::string& field);
+    std::string read_field();
+
+  private:
+    bool refill();
+    int peek() {
+        return pos_ < text_.size() || refill() ? static_cast<unsigned char>(text_[pos_]) : -1;
+    }
+    void take_until(std::string& field, bool quoted);
+    void skip_to_delimiter();
+    void consume_delimiter();
+    std::size_t read_chunk(char* dst, std::size_t size);
+
+    std::istream& in_;
+    MapEncoding encoding_ = MapEncoding::utf8;
+    std::unique_ptr<Cp932Decoder> decoder_;
+    std::string raw_;
+    std::string text_;  // decoded UTF-8, consumed from pos_
+    std::size_t pos_ = 0;
+    bool input_done_ = false;
+    bool first_chunk_ = true;
+};
+
+}  // namespace mirelt

@@ -1,0 +1,125 @@
+#include "mapdata/map_loader.h"
+
+#include <fstream>
+
+#include "mapdata/event_throttle.h"
+#include "mapdata/field_reader.h"
+#include "mapdata/load_failure.h"
+#include "mapdata/map_statistics.h"
+#include "mapdata/numeric.h"
+#include "mapdata/utf8.h"
+
+namespace mirelt {
+
+namespace {
+
+std::int16_t path_number(std::string_view record) {
+    return static_cast<std::int16_t>(read_number(mid_chars(record, 1, 1)));
+}
+
+}  // namespace
+
+MapLoader::MapLoader(AppState& state, LoadDisplay& display,
+                     std::chrono::steady_clock::duration event_interval)
+    : state_(state), display_(display), event_interval_(event_interval) {}
+
+std::string MapLoader::failure_message(const std::string& fnname) {
+    return "File Nmae " + fnname + " 読み込みエラー";
+}
+
+template <typename Body>
+void MapLoader::run(const std::string& fnname, Body body) {
+    if (running_) return;
+    running_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{running_};
+
+    try {
+        display_.set_busy_pointer(true);
+        display_.initial();
+        np_ = 0;
+        directory_ = false;
+        skip_numbers_ = false;
+        body();  // reads the whole file and closes it
+        finish();
+    } catch (const std::exception&) {
+        // LoadFailure, and anything else that stops a load (a failed allocation for one),
+        // takes the one failure path.
+        display_.set_busy_pointer(false);
+        display_.message_box(failure_message(fnname));
+    }
+}
+
+void MapLoader::disp_map(const std::string& fnname) {
+    run(fnname, [&] {
+        std::ifstream in(fnname, std::ios::binary);
+        if (!in) throw LoadFailure("cannot open " + fnname);
+        read_map(in);
+    });
+}
+
+void MapLoader::disp_map(std::istream& in, const std::string& fnname) {
+    run(fnname, [&] { read_map(in); });
+}
+
+void MapLoader::read_map(std::istream& in) {
+    FieldReader reader(in);
+    EventThrottle events(event_interval_);
+    std::string& work_str = state_.texts.work_str;
+    while (!reader.at_end()) {
+        if (events.due()) display_.process_events();
+        reader.read_field(work_str);
+        const std::string_view second = mid_chars(work_str, 2, 1);
+        if (second == ":") {
+            entry_record(reader);
+        } else if (second == "/") {
+            header_record(reader);
+        } else {
+            const std::int32_t mp = read_number(work_str);
+            if (skip_numbers_) continue;
+            count_cluster(state_.stats, np_, directory_, state_.map.prev_cluster, mp);
+            display_.set_bmp(np_, mp);
+            state_.map.prev_cluster = mp;
+        }
+    }
+}
+
+void MapLoader::entry_record(FieldReader& reader) {
+    const std::string& record = state_.texts.work_str;
+    skip_numbers_ = false;
+    np_ = path_number(record);
+    directory_ = last_char(record) == "\\";
+    display_.show_entry_text(record);
+    state_.map.prev_cluster = 0;
+    reader.read_field(field_);
+    const std::int32_t file_size = read_number(field_);
+    if (file_size >= 1) add_fill_statistics(state_.stats, file_size, state_.drive.cluster_len);
+}
+
+void MapLoader::header_record(FieldReader& reader) {
+    skip_numbers_ = true;
+    np_ = path_number(state_.texts.work_str);
+    DriveFigures& drive = state_.drive;
+    drive.map_drive = std::string(mid_chars(state_.texts.work_str, 3, 2));
+    for (std::int32_t* figure :
+         {&drive.sector_len, &drive.cluster_len, &drive.free_clusters, &drive.total_clusters}) {
+        reader.read_field(field_);
+        *figure = read_number(field_);
+    }
+    display_.show_drive_info();
+    display_.select_drive(drive.map_drive);
+    display_.set_caption("ドライブ " + drive.map_drive);
+    display_.setup_map();
+    display_.mark_map_end();
+}
+
+void MapLoader::finish() {
+    display_.print_cat_table();
+    display_.show_summary();
+    display_.set_busy_pointer(false);
+    display_.beep();
+}
+
+}  // namespace mirelt

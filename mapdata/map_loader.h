@@ -1,0 +1,58 @@
+#pragma once
+
+// disp_map: loads a cluster map file into the shared state while it drives every
+// display through LoadDisplay, field by field, and ends either by printing the table
+// and the summary or through its one failure path, which shows
+// "File Nmae <fnname> 読み込みエラー".
+
+#include <chrono>
+#include <istream>
+#include <string>
+
+#include "mapdata/load_display.h"
+#include "mapdata/state.h"
+
+namespace mirelt {
+
+class FieldReader;
+
+class MapLoader {
+  public:
+    static constexpr std::chrono::milliseconds kEventInterval{20};
+
+    MapLoader(AppState& state, LoadDisplay& display,
+              std::chrono::steady_clock::duration event_interval = kEventInterval);
+
+    // Loads `fnname`. The display may run a nested event loop from process_events, so a
+    // second call can arrive while a load runs: it is refused (does nothing, returns).
+    void disp_map(const std::string& fnname);
+
+    // The same load from an open, seekable stream; `fnname` only names it in the failure
+    // message. For the fuzzer and the benchmarks.
+    void disp_map(std::istream& in, const std::string& fnname);
+
+    bool running() const { return running_; }
+
+    static std::string failure_message(const std::string& fnname);
+
+  private:
+    template <typename Body>
+    void run(const std::string& fnname, Body body);
+    void read_map(std::istream& in);
+    void entry_record(FieldReader& reader);
+    void header_record(FieldReader& reader);
+    void finish();
+
+    AppState& state_;
+    LoadDisplay& display_;
+    std::chrono::steady_clock::duration event_interval_;
+    bool running_ = false;
+
+    // The loader's own locals of one load.
+    std::int16_t np_ = 0;
+    bool directory_ = false;  // the current entry's last character is "\"
+    bool skip_numbers_ = false;
+    std::string field_;
+};
+
+}  // namespace mirelt

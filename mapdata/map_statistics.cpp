@@ -1,0 +1,72 @@
+#include "mapdata/map_statistics.h"
+
+#include "mapdata/checked.h"
+
+namespace mirelt {
+
+namespace {
+
+std::array<std::int32_t, kCatCols>& row_of(MapStatistics& stats, std::int16_t np) {
+    if (np < 0 || np >= kCatRows) throw LoadFailure("path number out of range");
+    return stats.cat_table[static_cast<std::size_t>(np)];
+}
+
+}  // namespace
+
+void clear_map_statistics(MapStatistics& stats) {
+    for (int row = 0; row <= 7; ++row) stats.cat_table[static_cast<std::size_t>(row)].fill(0);
+    stats.fill_hist.fill(0);
+    stats.file_len_total = 0;
+    stats.file_count = 0;
+    stats.fill_sum = 0;
+    stats.fill_sq_sum = 0;
+}
+
+void count_cluster(MapStatistics& stats, std::int16_t np, bool directory, std::int32_t prev_cluster,
+                   std::int32_t mp) {
+    auto& row = row_of(stats, np);
+    if (prev_cluster != 0) {
+        auto& column = add32(prev_cluster, 1) == mp ? row[kContiguous] : row[kNonContiguous];
+        column = add32(column, 1);
+    } else {
+        auto& column = directory ? row[kDirs] : row[kFiles];
+        column = add32(column, 1);
+    }
+    row[kTotal] = add32(row[kTotal], 1);
+}
+
+float fill_ratio(std::int32_t file_size, std::int32_t cluster_len) {
+    const i16 whole = to_i16(idiv32(file_size, cluster_len));
+    if (mod32(file_size, cluster_len) == 0) return 1.0f;
+    const i32 allocated = mul32(add16(whole, 1), cluster_len);
+    return static_cast<float>(fdiv<double>(file_size, allocated));
+}
+
+std::int16_t fill_bin(float ratio) {
+    return round16(static_cast<double>(ratio) * 10.0 - 0.5);
+}
+
+void add_fill_statistics(MapStatistics& stats, std::int32_t file_size, std::int32_t cluster_len) {
+    const float ratio = fill_ratio(file_size, cluster_len);
+    stats.fill_sum += ratio;
+    stats.fill_sq_sum += ratio * ratio;
+    stats.file_count += 1;
+    const i16 bin = fill_bin(ratio);
+    if (bin < 0 || bin >= kHistBins) throw LoadFailure("histogram bin out of range");
+    auto& count = stats.fill_hist[static_cast<std::size_t>(bin)];
+    count = add16(count, 1);
+    stats.file_len_total += file_size;
+}
+
+void complete_totals_row(MapStatistics& stats) {
+    auto& totals = stats.cat_table[7];
+    for (int row = 0; row <= 6; ++row) {
+        for (int col = 0; col < kCatCols; ++col) {
+            totals[static_cast<std::size_t>(col)] = add32(
+                totals[static_cast<std::size_t>(col)],
+                stats.cat_table[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]);
+        }
+    }
+}
+
+}  // namespace mirelt

@@ -1,0 +1,38 @@
+#pragma once
+
+// The counting and fill statistics that a load gathers, and the resets and totals that
+// the category table and the clearing of the displays apply to them. Every operation
+// uses the checked arithmetic of the map's integer types.
+
+#include <cstdint>
+
+#include "mapdata/state.h"
+
+namespace mirelt {
+
+enum CatColumn { kDirs = 0, kFiles = 1, kContiguous = 2, kNonContiguous = 3, kTotal = 4 };
+
+// What initial() resets: rows 0 to 7 of cat_table (rows 8 to 10 keep their counts),
+// every bin, the file count, both sums and the total of file lengths.
+void clear_map_statistics(MapStatistics& stats);
+
+// Counts cluster `mp` of the entry with path number `np` whose chain's previous cluster
+// is `prev_cluster` (0 for the first cluster of the entry).
+void count_cluster(MapStatistics& stats, std::int16_t np, bool directory, std::int32_t prev_cluster,
+                   std::int32_t mp);
+
+// The share of the clusters allocated to a file of `file_size` bytes that it uses
+// (single precision); `file_size` is at least 1.
+float fill_ratio(std::int32_t file_size, std::int32_t cluster_len);
+
+// Histogram bin of a ratio: nearest integer to ratio * 10 - 0.5, ties to even, so a
+// ratio at k/10 falls into bin k or k - 1 depending on how k/10 rounds in single precision.
+std::int16_t fill_bin(float ratio);
+
+// Adds an entry of `file_size` bytes (at least 1) to the fill statistics.
+void add_fill_statistics(MapStatistics& stats, std::int32_t file_size, std::int32_t cluster_len);
+
+// Adds rows 0 to 6 into row 7, which then holds the totals.
+void complete_totals_row(MapStatistics& stats);
+
+}  // namespace mirelt

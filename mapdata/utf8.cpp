@@ -1,0 +1,97 @@
+#include "mapdata/utf8.h"
+
+namespace mirelt {
+
+namespace {
+
+bool is_continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+void Utf8Validator::feed(std::string_view bytes) {
+    if (!valid_) return;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (pending_ > 0) {
+            if (c < lo_ || c > hi_) {
+                valid_ = false;
+                return;
+            }
+            lo_ = 0x80;
+            hi_ = 0xBF;
+            --pending_;
+            continue;
+        }
+        if (c < 0x80) continue;
+        // The first continuation byte's range excludes overlong forms, surrogates
+        // and code points above U+10FFFF.
+        if (c >= 0xC2 && c <= 0xDF) {
+            pending_ = 1;
+        } else if (c == 0xE0) {
+            pending_ = 2;
+            lo_ = 0xA0;
+        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+            pending_ = 2;
+        } else if (c == 0xED) {
+            pending_ = 2;
+            hi_ = 0x9F;
+        } else if (c == 0xF0) {
+            pending_ = 3;
+            lo_ = 0x90;
+        } else if (c >= 0xF1 && c <= 0xF3) {
+            pending_ = 3;
+        } else if (c == 0xF4) {
+            pending_ = 3;
+            hi_ = 0x8F;
+        } else {
+            valid_ = false;
+            return;
+        }
+    }
+}
+
+void Utf8Validator::finish() {
+    if (pending_ > 0) valid_ = false;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    Utf8Validator v;
+    v.feed(bytes);
+    v.finish();
+    return v.valid();
+}
+
+std::size_t char_count(std::string_view text) {
+    std::size_t n = 0;
+    for (const char ch : text) {
+        if (!is_continuation(static_cast<unsigned char>(ch))) ++n;
+    }
+    return n;
+}
+
+std::string_view mid_chars(std::string_view text, std::size_t first, std::size_t count) {
+    if (first == 0 || count == 0) return {};
+    std::size_t pos = 0;
+    for (std::size_t skipped = 1; skipped < first; ++skipped) {
+        if (pos >= text.size()) return {};
+        ++pos;
+        while (pos < text.size() && is_continuation(static_cast<unsigned char>(text[pos]))) ++pos;
+    }
+    std::size_t end = pos;
+    for (std::size_t taken = 0; taken < count && end < text.size(); ++taken) {
+        ++end;
+        while (end < text.size() && is_continuation(static_cast<unsigned char>(text[end]))) ++end;
+    }
+    return text.substr(pos, end - pos);
+}
+
+std::string_view last_char(std::string_view text) {
+    if (text.empty()) return {};
+    std::size_t pos = text.size() - 1;
+    while (pos > 0 && is_continuation(static_cast<unsigned char>(text[pos]))) --pos;
+    return text.substr(pos);
+}
+
+}  // namespace mirelt
