@@ -1,0 +1,108 @@
+#pragma once
+
+// WindowControls whose surfaces record every call, so tests can check what was drawn
+// where and in which order. A shared log also takes the beep, to check its place.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "display/window_controls.h"
+
+namespace mirelt::test {
+
+struct Op {
+    int picture;       // 1 to 7, 0 for the beep
+    std::string kind;  // scale, clear, line, box, print, fore, font
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    Rgb color{};
+    std::string text;
+};
+
+class RecordingSurface : public Surface {
+  public:
+    RecordingSurface(int n, std::vector<Op>& log) : n_(n), log_(log) {}
+
+    void set_scale(double x1, double y1, double x2, double y2) override {
+        log_.push_back({n_, "scale", x1, y1, x2, y2, {}, {}});
+    }
+    void clear() override {
+        x_ = y_ = 0;
+        log_.push_back({n_, "clear", 0, 0, 0, 0, {}, {}});
+    }
+    void line(double x1, double y1, double x2, double y2, Rgb c) override {
+        log_.push_back({n_, "line", x1, y1, x2, y2, c, {}});
+    }
+    void fill_box(double x1, double y1, double x2, double y2, Rgb c) override {
+        log_.push_back({n_, "box", x1, y1, x2, y2, c, {}});
+    }
+    void set_text_pos(double x, double y) override { x_ = x, y_ = y; }
+    double text_x() const override { return x_; }
+    double text_y() const override { return y_; }
+    void print(const std::string& text) override {
+        log_.push_back({n_, "print", x_, y_, 0, 0, fore_, text});
+        x_ = 0;
+        y_ += 1;
+    }
+    void set_fore_color(Rgb c) override {
+        fore_ = c;
+        log_.push_back({n_, "fore", 0, 0, 0, 0, c, {}});
+    }
+    void set_font_size(double points) override {
+        log_.push_back({n_, "font", points, 0, 0, 0, {}, {}});
+    }
+    void set_persistent(bool on) override { persistent_ = on; }
+    bool persistent() const override { return persistent_; }
+
+  private:
+    int n_;
+    std::vector<Op>& log_;
+    double x_ = 0, y_ = 0;
+    Rgb fore_{};
+    bool persistent_ = true;
+};
+
+class RecordingControls : public WindowControls {
+  public:
+    explicit RecordingControls(int screen_height_twips = 11520)
+        : screen_height_(screen_height_twips) {
+        for (auto& t : texts_) t = "<design>";
+    }
+
+    Surface& picture(int n) override { return surfaces_.at(static_cast<std::size_t>(n - 1)); }
+    void set_text(int n, const std::string& text) override {
+        texts_.at(static_cast<std::size_t>(n - 1)) = text;
+    }
+    std::string text(int n) const override { return texts_.at(static_cast<std::size_t>(n - 1)); }
+    void set_frame5_caption(const std::string& caption) override { frame5_ = caption; }
+    std::string frame5_caption() const override { return frame5_; }
+    void set_text15_visible(bool visible) override { text15_visible_ = visible; }
+    bool text15_visible() const { return text15_visible_; }
+    int screen_height_twips() const override { return screen_height_; }
+
+    void beep() { log.push_back({0, "beep", 0, 0, 0, 0, {}, {}}); }
+
+    // Every call in order; tests may clear it between steps.
+    std::vector<Op> log;
+
+    // The recorded operations of one picture and kind.
+    std::vector<Op> ops(int picture, const std::string& kind) const {
+        std::vector<Op> out;
+        for (const Op& op : log) {
+            if (op.picture == picture && op.kind == kind) out.push_back(op);
+        }
+        return out;
+    }
+
+  private:
+    std::array<RecordingSurface, 7> surfaces_{RecordingSurface{1, log}, RecordingSurface{2, log},
+                                              RecordingSurface{3, log}, RecordingSurface{4, log},
+                                              RecordingSurface{5, log}, RecordingSurface{6, log},
+                                              RecordingSurface{7, log}};
+    std::array<std::string, 15> texts_;
+    std::string frame5_ = "<design>";
+    bool text15_visible_ = true;
+    int screen_height_;
+};
+
+}  // namespace mirelt::test
