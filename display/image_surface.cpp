@@ -44,6 +44,9 @@ ImageSurface::ImageSurface(int width_px, int height_px, Rgb background, double t
     image_.setDotsPerMeterY(dots_per_meter);
     image_.fill(to_qrgb(background_));
     font_.setPointSizeF(8);
+    // Crisp glyphs in exactly the foreground colour, as picture controls print them;
+    // small ruler labels also read better without grey fringes.
+    font_.setStyleStrategy(QFont::NoAntialias);
     px_per_unit_x_ = px_per_unit_y_ = 1.0 / twips_per_pixel_;
 }
 

@@ -1,0 +1,170 @@
+#include "display/image_surface.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+
+#include "tests/display/surface_fixture.h"
+
+namespace mirelt {
+namespace {
+
+using test::any_pixel;
+using test::color_at;
+
+QRgb px(const ImageSurface& s, int x, int y) {
+    return s.image().pixel(x, y) & 0xffffff;
+}
+constexpr QRgb kRedPx = 0xff0000, kGreenPx = 0x00ff00, kBlackPx = 0x000000;
+
+// 2.5 pixels per unit: user coordinates rarely land on pixel boundaries.
+struct ScaledSurface : ::testing::Test {
+    ImageSurface s{250, 250, kBlack};
+    void SetUp() override { s.set_scale(0, 0, 100, 100); }
+};
+
+TEST_F(ScaledSurface, BoxIncludesItsEdgesAndMeetsALineAtTheSameCoordinate) {
+    s.fill_box(10, 10, 20, 20, kRed);
+    const int left = s.to_px_x(10), right = s.to_px_x(20);
+    const int top = s.to_px_y(10), bottom = s.to_px_y(20);
+    for (int y = top; y <= bottom; ++y) {
+        EXPECT_EQ(px(s, left, y), kRedPx);
+        EXPECT_EQ(px(s, right, y), kRedPx);
+        EXPECT_EQ(px(s, left - 1, y), kBlackPx);
+        EXPECT_EQ(px(s, right + 1, y), kBlackPx);
+    }
+    EXPECT_EQ(px(s, left, top - 1), kBlackPx);
+    EXPECT_EQ(px(s, left, bottom + 1), kBlackPx);
+
+    // Vertical and horizontal lines at the box's coordinates cover exactly its edges.
+    s.line(20, 0, 20, 100, kGreen);
+    s.line(0, 10, 100, 10, kGreen);
+    for (int y = top; y <= bottom; ++y) {
+        EXPECT_EQ(px(s, right, y), kGreenPx);
+        EXPECT_EQ(px(s, right - 1, y), y == top ? kGreenPx : kRedPx);
+    }
+    for (int x = left; x <= right; ++x) EXPECT_EQ(px(s, x, top), kGreenPx);
+    EXPECT_EQ(px(s, left, top + 1), kRedPx);
+}
+
+TEST_F(ScaledSurface, ZeroWidthOrHeightBoxIsAOnePixelLine) {
+    s.fill_box(40, 10, 40, 30, kRed);
+    const int x = s.to_px_x(40);
+    for (int y = s.to_px_y(10); y <= s.to_px_y(30); ++y) {
+        EXPECT_EQ(px(s, x, y), kRedPx);
+        EXPECT_EQ(px(s, x - 1, y), kBlackPx);
+        EXPECT_EQ(px(s, x + 1, y), kBlackPx);
+    }
+    s.fill_box(50, 60, 70, 60, kGreen);
+    const int y = s.to_px_y(60);
+    EXPECT_EQ(px(s, s.to_px_x(60), y), kGreenPx);
+    EXPECT_EQ(px(s, s.to_px_x(60), y - 1), kBlackPx);
+    EXPECT_EQ(px(s, s.to_px_x(60), y + 1), kBlackPx);
+}
+
+TEST_F(ScaledSurface, BoxesAreClippedToTheSurface) {
+    s.fill_box(-50, -50, 4, 4, kRed);        // runs off the top-left
+    s.fill_box(96, 96, 5000, 5000, kGreen);  // runs off the bottom-right
+    s.fill_box(-300, 20, -200, 40, kRed);    // wholly outside
+    s.fill_box(150, 150, 120, 120, kRed);    // corners given in reverse, outside
+    EXPECT_EQ(px(s, 0, 0), kRedPx);
+    EXPECT_EQ(px(s, s.to_px_x(4), s.to_px_y(4)), kRedPx);
+    EXPECT_EQ(px(s, s.to_px_x(4) + 1, 0), kBlackPx);
+    EXPECT_EQ(px(s, 249, 249), kGreenPx);
+    EXPECT_EQ(px(s, s.to_px_x(96) - 1, 249), kBlackPx);
+    EXPECT_FALSE(any_pixel(s, 0, 10, 100, 90, kRed));
+}
+
+TEST_F(ScaledSurface, DiagonalLineRunsBetweenTheMappedEnds) {
+    s.line(10, 10, 90, 50, kRed);
+    EXPECT_EQ(px(s, s.to_px_x(10), s.to_px_y(10)), kRedPx);
+    EXPECT_EQ(px(s, s.to_px_x(90), s.to_px_y(50)), kRedPx);
+    EXPECT_EQ(px(s, s.to_px_x(50), s.to_px_y(30)), kRedPx);
+    EXPECT_FALSE(any_pixel(s, 0, 60, 100, 100, kRed));
+}
+
+TEST(ImageSurface, BeforeAnyScaleUnitsAreTwips) {
+    ImageSurface s(100, 100, kBlack, 15.0);
+    s.fill_box(150, 300, 299, 449, kRed);  // pixels 10..19 by 20..29
+    EXPECT_EQ(px(s, 10, 20), kRedPx);
+    EXPECT_EQ(px(s, 19, 29), kRedPx);
+    EXPECT_EQ(px(s, 9, 20), kBlackPx);
+    EXPECT_EQ(px(s, 20, 29), kBlackPx);
+    EXPECT_EQ(px(s, 19, 30), kBlackPx);
+}
+
+TEST(ImageSurface, ClearErasesToTheBackgroundAndResetsTheTextPosition) {
+    ImageSurface s(60, 40, kTeal);
+    s.set_scale(0, 0, 60, 40);
+    s.fill_box(0, 0, 60, 40, kRed);
+    s.set_text_pos(20, 30);
+    s.clear();
+    EXPECT_FALSE(any_pixel(s, 0, 0, 60, 40, kRed));
+    EXPECT_EQ(color_at(s, 30, 20), kTeal);
+    EXPECT_EQ(s.text_x(), 0);
+    EXPECT_EQ(s.text_y(), 0);
+}
+
+TEST(ImageSurface, PrintDrawsAtTheTextPositionWithoutBackgroundThenMovesOneLineDown) {
+    ImageSurface s(400, 200, kTeal);
+    s.set_scale(0, 0, 200, 100);  // 2 pixels per unit
+    s.set_fore_color(kWhite);
+    s.set_font_size(10);
+    s.set_text_pos(50, 20);
+    s.print("合計 00H");
+
+    EXPECT_TRUE(any_pixel(s, 50, 20, 200, 40, kWhite));
+    EXPECT_FALSE(any_pixel(s, 0, 0, 200, 20, kWhite)) << "text above its top-left";
+    EXPECT_FALSE(any_pixel(s, 0, 0, 50, 100, kWhite)) << "text left of its top-left";
+    EXPECT_EQ(color_at(s, 50, 20), kTeal) << "background painted behind the text";
+
+    EXPECT_EQ(s.text_x(), 0);
+    const double line = s.text_y() - 20;
+    QFont font(japanese_font_family());
+    font.setPointSizeF(10);
+    EXPECT_NEAR(line, QFontMetricsF(font, &s.image()).height() / 2, 1e-9);
+
+    // A second print starts on the next line at the left edge.
+    s.print("x");
+    EXPECT_NEAR(s.text_y() - 20, 2 * line, 1e-9);
+    EXPECT_TRUE(any_pixel(s, 0, 20 + line, 10, 20 + 2 * line, kWhite));
+}
+
+TEST(ImageSurface, FontSizeInPointsFollowsTheSurfaceDpi) {
+    // At 96 DPI (15 twips per pixel) 10 points is about 13 pixels; at 192 DPI twice that.
+    ImageSurface normal(100, 100, kBlack, 15.0), dense(100, 100, kBlack, 7.5);
+    for (ImageSurface* s : {&normal, &dense}) {
+        s->set_scale(0, 0, 100, 100);
+        s->set_font_size(10);
+        s->print("A");
+    }
+    EXPECT_GT(normal.text_y(), 10);
+    EXPECT_LT(normal.text_y(), 20);
+    EXPECT_NEAR(dense.text_y(), 2 * normal.text_y(), 2.0);
+}
+
+TEST(ImageSurface, ResizeKeepsThePictureAndTheScale) {
+    ImageSurface s(100, 100, kBlack);
+    s.set_scale(0, 0, 10, 10);
+    s.fill_box(1, 1, 2, 2, kRed);
+    s.resize(200, 200);
+    EXPECT_EQ(px(s, 15, 15), kRedPx);      // old pixels kept
+    EXPECT_EQ(s.to_px_x(10), 200);         // scale spans the new size
+    EXPECT_EQ(px(s, 150, 150), kBlackPx);  // new area has the background
+    s.fill_box(5, 5, 5, 5, kGreen);
+    EXPECT_EQ(px(s, 100, 100), kGreenPx);
+}
+
+TEST(ImageSurface, PersistentFlagIsKeptAndTheImageIsAlwaysKept) {
+    ImageSurface s(10, 10, kBlack);
+    EXPECT_FALSE(s.persistent());
+    s.set_scale(0, 0, 10, 10);
+    s.fill_box(0, 0, 10, 10, kRed);
+    EXPECT_EQ(px(s, 5, 5), kRedPx);
+    s.set_persistent(true);
+    EXPECT_TRUE(s.persistent());
+    EXPECT_EQ(px(s, 5, 5), kRedPx);
+}
+
+}  // namespace
+}  // namespace mirelt

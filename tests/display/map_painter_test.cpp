@@ -1,0 +1,252 @@
+#include "display/map_painter.h"
+
+#include <gtest/gtest.h>
+
+#include "mapdata/load_failure.h"
+#include "tests/display/surface_fixture.h"
+
+namespace mirelt {
+namespace {
+
+using test::any_pixel;
+using test::color_at;
+
+struct Box {
+    double x1, y1, x2, y2;
+};
+
+class MapPainterTest : public ::testing::Test {
+  protected:
+    void layout(std::int32_t total_clusters) {
+        state.drive.total_clusters = total_clusters;
+        painter.setup_map();
+        painter.mark_map_end();
+    }
+    const ImageSurface& map() { return controls.image(1); }
+    const ImageSurface& top() { return controls.image(3); }
+    const ImageSurface& left() { return controls.image(5); }
+
+    // The box shows `color` at its corners and centre and black just outside each side.
+    void expect_cell(const Box& b, Rgb color) {
+        const double mx = (b.x1 + b.x2) / 2, my = (b.y1 + b.y2) / 2;
+        EXPECT_EQ(color_at(map(), mx, my), color) << "centre";
+        EXPECT_EQ(color_at(map(), b.x1, b.y1), color) << "top-left edge";
+        EXPECT_EQ(color_at(map(), b.x2, b.y2), color) << "bottom-right edge";
+        EXPECT_EQ(color_at(map(), b.x1 - 0.5, my), kBlack) << "left of the cell";
+        EXPECT_EQ(color_at(map(), b.x2 + 0.6, my), kBlack) << "right of the cell";
+        EXPECT_EQ(color_at(map(), mx, b.y1 - 0.5), kBlack) << "above the cell";
+        EXPECT_EQ(color_at(map(), mx, b.y2 + 0.6), kBlack) << "below the cell";
+    }
+
+    AppState state;
+    test::FixedControls controls;
+    MapPainter painter{state, controls};
+};
+
+struct CellCase {
+    std::int32_t total;
+    std::int32_t cluster;
+    Box box;
+};
+
+class CellPosition : public MapPainterTest, public ::testing::WithParamInterface<CellCase> {};
+
+TEST_P(CellPosition, CellShowsItsPathColourInsideAndBlackAround) {
+    const auto& c = GetParam();
+    layout(c.total);
+    painter.set_bmp(3, c.cluster);
+    expect_cell(c.box, Rgb{0, 0, 255});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallAndLargeMap, CellPosition,
+    ::testing::Values(CellCase{1000, 33, {4, 7, 7, 9}}, CellCase{1000, 2, {8, 2, 11, 4}},
+                      CellCase{1000, 999, {28, 157, 31, 159}},
+                      CellCase{100000, 64, {133, 2, 135, 4}}, CellCase{100000, 512, {1, 10, 3, 12}},
+                      CellCase{100000, 16 * 512, {1, 133, 3, 135}},
+                      CellCase{100000, 16 * 512 + 511, {1051, 133, 1053, 135}}));
+
+TEST_F(MapPainterTest, FourThousandNinetySixClustersIsTheLastSmallMap) {
+    layout(4096);
+    EXPECT_FALSE(state.map.large_map);
+    // 129 rows of 5 units: the scale ends exactly at the surface's bottom.
+    EXPECT_EQ(map().to_px_y(129 * 5), map().height_px());
+    EXPECT_EQ(map().to_px_x(128), map().width_px());
+    EXPECT_EQ(left().to_px_y(129 * 5), left().height_px());
+    painter.set_bmp(1, 4095);
+    expect_cell({124, 637, 127, 639}, kGreen);
+}
+
+TEST_F(MapPainterTest, FourThousandNinetySevenClustersIsTheLargeMap) {
+    layout(4097);
+    EXPECT_TRUE(state.map.large_map);
+    EXPECT_EQ(map().to_px_y(9 * 8), map().height_px());
+    EXPECT_EQ(map().to_px_x(1056), map().width_px());
+    EXPECT_EQ(top().to_px_x(1060), top().width_px());
+}
+
+TEST_F(MapPainterTest, PathNumbersZeroToNineHaveTheirColours) {
+    layout(1000);
+    const Rgb expected[] = {{255, 0, 0},   {0, 255, 0},   {255, 255, 0}, {0, 0, 255},
+                            {255, 0, 255}, {0, 255, 255}, {0, 128, 128}, {255, 255, 255},
+                            {0, 0, 0},     {0, 0, 0}};
+    for (int np = 0; np <= 9; ++np) {
+        const std::int32_t cluster = 64 + np;
+        // 8 and 9 paint black over a red cell, so a skipped cell would show.
+        if (np >= 8) painter.set_bmp(0, cluster);
+        painter.set_bmp(static_cast<std::int16_t>(np), cluster);
+        const double x = (cluster % 32) * 4, y = (cluster / 32) * 5 + 2;
+        EXPECT_EQ(color_at(map(), x + 1.5, y + 1), expected[np]) << "path number " << np;
+    }
+    // Outside 0 to 9 as well: black over red.
+    for (std::int16_t np : {-1, 10, 32767}) {
+        painter.set_bmp(0, 80);
+        painter.set_bmp(np, 80);
+        EXPECT_EQ(color_at(map(), 65.5, 13), kBlack) << "path number " << np;
+    }
+}
+
+TEST_F(MapPainterTest, EndMarkerCoversTheRestOfTheLastRowInTeal) {
+    layout(1000);  // first position past the map: 1002, row 31, column 10; map 160 high
+    EXPECT_EQ(color_at(map(), 40, 157), kTeal);
+    EXPECT_EQ(color_at(map(), 127.9, 159.9), kTeal);
+    EXPECT_EQ(color_at(map(), 39.5, 158), kBlack);
+    EXPECT_EQ(color_at(map(), 40, 156.5), kBlack);
+
+    layout(20000);  // 20002: row 39, column 34; map 326 high
+    EXPECT_EQ(color_at(map(), 70, 320), kTeal);
+    EXPECT_EQ(color_at(map(), 1055.9, 325.9), kTeal);
+    EXPECT_EQ(color_at(map(), 69.5, 321), kBlack);
+    EXPECT_EQ(color_at(map(), 70, 319.5), kBlack);
+}
+
+TEST_F(MapPainterTest, SmallMapRulers) {
+    layout(1000);
+    // Thick ticks every 8 columns, thin ones between; ticks stand from y 80 down.
+    EXPECT_EQ(color_at(top(), 32, 90), kWhite);
+    EXPECT_EQ(color_at(top(), 33, 90), kWhite);
+    EXPECT_EQ(color_at(top(), 4, 90), kWhite);
+    EXPECT_EQ(color_at(top(), 5, 90), kTeal);
+    EXPECT_EQ(color_at(top(), 2, 90), kTeal);
+    EXPECT_EQ(color_at(top(), 32, 79), kTeal);
+    EXPECT_TRUE(any_pixel(top(), 64, 0, 75, 50, kWhite)) << "label 10H";
+    // Left ruler: ticks up to 1000 clusters (row 28 at y 140), labels 00H and 20H only.
+    EXPECT_EQ(color_at(left(), 90, 140), kWhite);
+    EXPECT_EQ(color_at(left(), 90, 145), kTeal);
+    EXPECT_TRUE(any_pixel(left(), 10, 0, 78, 10, kWhite));
+    EXPECT_TRUE(any_pixel(left(), 10, 80, 78, 90, kWhite));
+    EXPECT_FALSE(any_pixel(left(), 0, 100, 78, 160 + 10, kWhite));
+}
+
+struct LabelCase {
+    std::int32_t total;
+    int labels;  // how many of the eight left labels appear
+};
+
+class LargeMapLabels : public MapPainterTest, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(LargeMapLabels, LeftLabelsAppearUpToTheRulerLimit) {
+    layout(GetParam().total);
+    const double ys[] = {1, 121, 252, 383, 514, 645, 776, 907};
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(any_pixel(left(), 10, ys[k], 78, ys[k] + 9, kWhite), k < GetParam().labels)
+            << "label " << k << " at y " << ys[k];
+    }
+    EXPECT_TRUE(any_pixel(left(), 0, 40, 78, 50, kWhite)) << "×100";
+    // Top ruler: labels at y 10, thick ticks at 0 and 64 columns (x 264), thin at 16.
+    EXPECT_TRUE(any_pixel(top(), 517, 10, 540, 40, kWhite)) << "label 100H";
+    EXPECT_EQ(color_at(top(), 266, 90), kWhite);
+    EXPECT_EQ(color_at(top(), 66, 90), kWhite);
+    EXPECT_EQ(color_at(top(), 67, 90), kTeal);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByClusterCount, LargeMapLabels,
+                         ::testing::Values(LabelCase{65000, 8}, LabelCase{30000, 4},
+                                           // band 3 is on the map, its label not reached
+                                           LabelCase{3 * 8192 - 100, 3}, LabelCase{4097, 1}));
+
+struct LimitCase {
+    std::int32_t total;
+    bool fails;
+};
+
+class RulerLimit : public MapPainterTest, public ::testing::WithParamInterface<LimitCase> {};
+
+// The 16-bit loop value passes 32767 once the limit reaches 32704 (523,256 clusters);
+// a larger limit overflows itself.
+TEST_P(RulerLimit, OverflowFailsAfterTheTopRulerWithScalesSet) {
+    const auto& c = GetParam();
+    state.drive.total_clusters = c.total;
+    if (!c.fails) {
+        EXPECT_NO_THROW(painter.setup_map());
+        return;
+    }
+    EXPECT_THROW(painter.setup_map(), LoadFailure);
+    EXPECT_TRUE(state.map.large_map);
+    const int rows = c.total / 512 + 1;
+    EXPECT_EQ(map().to_px_y(rows * 8 + rows / 16 * 3), map().height_px()) << "map scale set";
+    EXPECT_EQ(top().to_px_x(1060), top().width_px());
+    EXPECT_EQ(color_at(top(), 1, 90), kWhite) << "top ruler ticks drawn";
+    EXPECT_FALSE(any_pixel(top(), 0, 0, 1060, 79, kWhite)) << "top labels come after";
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundSixteenBits, RulerLimit,
+                         ::testing::Values(LimitCase{523255, false}, LimitCase{523256, true},
+                                           LimitCase{600000, true}, LimitCase{2000000, true}));
+
+TEST_F(MapPainterTest, LoopValueOverflowLeavesTheLeftTicksDrawn) {
+    state.drive.total_clusters = 523256;
+    EXPECT_THROW(painter.setup_map(), LoadFailure);
+    EXPECT_EQ(color_at(left(), 90, 1), kWhite);
+    EXPECT_FALSE(any_pixel(left(), 0, 40, 78, 50, kWhite)) << "×100 comes after the ticks";
+}
+
+struct OverflowCase {
+    std::int32_t total;
+    std::int32_t cluster;
+    bool fails;
+};
+
+class CellOverflow : public MapPainterTest, public ::testing::WithParamInterface<OverflowCase> {};
+
+TEST_P(CellOverflow, CellPositionPastSixteenBitsFailsAndKeepsWhatWasDrawn) {
+    const auto& c = GetParam();
+    layout(c.total);
+    painter.set_bmp(0, 2);
+    if (c.fails) {
+        EXPECT_THROW(painter.set_bmp(1, c.cluster), LoadFailure);
+    } else {
+        EXPECT_NO_THROW(painter.set_bmp(1, c.cluster));
+    }
+    EXPECT_EQ(color_at(map(), state.map.large_map ? 5 : 9, 3), kRed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, CellOverflow,
+    ::testing::Values(
+        // Small map: y = row × 5 + 2 and its bottom y + 2 must stay within 32767.
+        OverflowCase{1000, 6552 * 32 + 31, false}, OverflowCase{1000, 6553 * 32, true},
+        OverflowCase{1000, 2147483647, true}, OverflowCase{1000, -2147483647 - 1, true},
+        // Large map: row 4001 ends at 32762, row 4002 at 32768.
+        OverflowCase{100000, 4001 * 512 + 511, false}, OverflowCase{100000, 4002 * 512, true},
+        OverflowCase{100000, 2147483647, true}));
+
+TEST_F(MapPainterTest, ClusterPastTheEndIsPaintedWhereItsFormulaPutsIt) {
+    layout(100);              // marker from (24, 17); the map is 20 high
+    painter.set_bmp(2, 110);  // row 3, column 14: on the end marker
+    const Rgb yellow{255, 255, 0};
+    EXPECT_EQ(color_at(map(), 56, 17), yellow);
+    EXPECT_EQ(color_at(map(), 59, 19), yellow);
+    EXPECT_EQ(color_at(map(), 55.5, 18), kTeal);
+    EXPECT_EQ(color_at(map(), 59.6, 18), kTeal);
+}
+
+TEST_F(MapPainterTest, SecondHeaderPaintsOverWithoutClearing) {
+    layout(1000);
+    painter.set_bmp(0, 40);
+    layout(1000);
+    EXPECT_EQ(color_at(map(), 33, 8), kRed);
+}
+
+}  // namespace
+}  // namespace mirelt
