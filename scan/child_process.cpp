@@ -1,0 +1,207 @@
+#include "scan/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace mirelt {
+
+namespace {
+
+constexpr int kReapPollMs = 50;
+
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Owns the spawn attributes and file actions for the length of one start.
+class SpawnSetup {
+  public:
+    SpawnSetup() {
+        posix_spawnattr_init(&attr_);
+        posix_spawn_file_actions_init(&actions_);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attr_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    int prepare(int out_write, int err_write) {
+        // A group of its own, so a signal meant for the viewer's group (Ctrl+C in the
+        // terminal it was started from) does not cut a scan short; default signal
+        // dispositions and an empty mask whatever the viewer has set up.
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        if (int e = posix_spawnattr_setflags(
+                &attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF))
+            return e;
+        if (int e = posix_spawnattr_setpgroup(&attr_, 0)) return e;
+        if (int e = posix_spawnattr_setsigmask(&attr_, &none)) return e;
+        if (int e = posix_spawnattr_setsigdefault(&attr_, &all)) return e;
+
+        if (int e = posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0))
+            return e;
+        if (int e = posix_spawn_file_actions_adddup2(&actions_, out_write, 1)) return e;
+        if (int e = posix_spawn_file_actions_adddup2(&actions_, err_write, 2)) return e;
+        // Nothing else of the viewer's is inherited.
+        return posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    }
+
+    const posix_spawnattr_t* attr() const { return &attr_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+  private:
+    posix_spawnattr_t attr_;
+    posix_spawn_file_actions_t actions_;
+};
+
+}  // namespace
+
+ChildProcess::~ChildProcess() {
+    if (running()) {
+        ::kill(-pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close_fd(out_fd_);
+    close_fd(err_fd_);
+}
+
+int ChildProcess::start(const std::vector<std::string>& argv) {
+    if (pid_ > 0 || argv.empty()) return EINVAL;
+
+    std::array<int, 2> out{-1, -1};
+    std::array<int, 2> err{-1, -1};
+    if (::pipe2(out.data(), O_CLOEXEC) != 0) return errno;
+    if (::pipe2(err.data(), O_CLOEXEC) != 0) {
+        const int e = errno;
+        close_fd(out[0]);
+        close_fd(out[1]);
+        return e;
+    }
+
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    char* no_environment[] = {nullptr};
+
+    SpawnSetup setup;
+    int e = setup.prepare(out[1], err[1]);
+    pid_t pid = -1;
+    if (e == 0)
+        e = ::posix_spawn(&pid, argv[0].c_str(), setup.actions(), setup.attr(), args.data(),
+                          no_environment);
+    close_fd(out[1]);
+    close_fd(err[1]);
+    if (e != 0) {
+        close_fd(out[0]);
+        close_fd(err[0]);
+        return e;
+    }
+
+    pid_ = pid;
+    out_fd_ = out[0];
+    err_fd_ = err[0];
+    for (int fd : {out_fd_, err_fd_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return 0;
+}
+
+void ChildProcess::read_available(OutputStream stream, const Sink& sink) {
+    int& fd = stream == OutputStream::out ? out_fd_ : err_fd_;
+    std::array<char, 65536> buffer;
+    while (fd >= 0) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n > 0) {
+            const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+            if (stream == OutputStream::err) last_error_.feed(chunk);
+            if (sink) sink(stream, chunk);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        close_fd(fd);  // end of stream, or an error that ends it all the same
+    }
+}
+
+bool ChildProcess::try_reap() {
+    if (status_) return true;
+    if (pid_ <= 0) return false;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return false;
+    // ECHILD: reaped behind our back; the status is lost, which result() reports.
+    status_ = r == pid_ ? status : -1;
+    return true;
+}
+
+void ChildProcess::run_to_end(const Sink& sink) {
+    if (pid_ <= 0) return;
+    while (out_fd_ >= 0 || err_fd_ >= 0) {
+        std::array<pollfd, 2> fds{pollfd{out_fd_, POLLIN, 0}, pollfd{err_fd_, POLLIN, 0}};
+        const int r = ::poll(fds.data(), fds.size(), kReapPollMs);
+        if (r < 0 && errno != EINTR) break;
+        read_available(OutputStream::out, sink);
+        read_available(OutputStream::err, sink);
+        if (try_reap()) break;
+    }
+    while (!try_reap()) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid_, &status, 0);
+        if (r == pid_)
+            status_ = status;
+        else if (r < 0 && errno != EINTR)
+            status_ = -1;
+    }
+    drain_and_close(sink);
+}
+
+void ChildProcess::drain_and_close(const Sink& sink) {
+    read_available(OutputStream::out, sink);
+    read_available(OutputStream::err, sink);
+    close_fd(out_fd_);
+    close_fd(err_fd_);
+}
+
+ExecResult ChildProcess::result() const {
+    ExecResult result;
+    result.started = pid_ > 0;
+    result.last_error_line = last_error_.text();
+    if (status_ && *status_ != -1) {
+        if (WIFEXITED(*status_)) {
+            result.exited = true;
+            result.exit_code = WEXITSTATUS(*status_);
+        } else if (WIFSIGNALED(*status_)) {
+            result.signal = WTERMSIG(*status_);
+        }
+    }
+    return result;
+}
+
+ExecResult run_process(const std::vector<std::string>& argv, const ChildProcess::Sink& sink) {
+    ChildProcess child;
+    if (const int e = child.start(argv)) {
+        ExecResult failed;
+        failed.start_error = std::strerror(e);
+        return failed;
+    }
+    child.run_to_end(sink);
+    return child.result();
+}
+
+}  // namespace mirelt

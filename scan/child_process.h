@@ -1,0 +1,69 @@
+#pragma once
+
+// One child program started directly (no shell) with an empty environment, in a
+// process group of its own, standard input from /dev/null and its standard output and
+// error on two non-blocking pipes. Plain POSIX, so the launch can be driven by an event
+// loop or run to its end.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan/exec_result.h"
+#include "scan/last_line.h"
+
+namespace mirelt {
+
+enum class OutputStream { out, err };
+
+class ChildProcess {
+  public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // A child still running is killed with its group and reaped.
+    ~ChildProcess();
+
+    // argv[0] is the program's path, searched nowhere. Returns 0 or the errno of the
+    // failed start (exec failures included).
+    int start(const std::vector<std::string>& argv);
+
+    pid_t pid() const { return pid_; }
+    bool running() const { return pid_ > 0 && !status_; }
+    // -1 once the stream has reached its end.
+    int fd(OutputStream stream) const { return stream == OutputStream::out ? out_fd_ : err_fd_; }
+
+    // Reads what the stream holds now without blocking, passing it on; at the end of
+    // the stream closes it. Standard error also feeds last_error_line().
+    using Sink = std::function<void(OutputStream, std::string_view)>;
+    void read_available(OutputStream stream, const Sink& sink);
+
+    // Reaps the child if it has ended; true once it has.
+    bool try_reap();
+    // Passes on what both streams still hold and closes them: once the child has
+    // ended, a descendant that inherited the pipes must not keep the launch open.
+    void drain_and_close(const Sink& sink);
+    // Blocks until both streams have ended and the child has been reaped. A
+    // descendant that keeps the pipes open does not hold it up once the child is gone.
+    void run_to_end(const Sink& sink);
+
+    std::string last_error_line() const { return last_error_.text(); }
+    // Meaningful once started and reaped.
+    ExecResult result() const;
+
+  private:
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    int err_fd_ = -1;
+    std::optional<int> status_;  // waitpid status once reaped
+    LastLine last_error_;
+};
+
+// Starts argv and waits for its end, passing its output on as it comes.
+ExecResult run_process(const std::vector<std::string>& argv, const ChildProcess::Sink& sink);
+
+}  // namespace mirelt

@@ -1,0 +1,20 @@
+#pragma once
+
+// How a launch of the scanner ended.
+
+#include <string>
+
+namespace mirelt {
+
+struct ExecResult {
+    bool started = false;
+    std::string start_error;  // why it could not be started
+    bool exited = false;      // ended by exit(), not by a signal
+    int exit_code = 0;
+    int signal = 0;               // the signal that ended it, when !exited
+    std::string last_error_line;  // last non-blank line on its standard error
+
+    bool succeeded() const { return started && exited && exit_code == 0; }
+};
+
+}  // namespace mirelt

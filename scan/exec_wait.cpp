@@ -1,0 +1,95 @@
+#include "scan/exec_wait.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+#include "scan/process_watcher.h"
+#include "scan/scan_console.h"
+#include "scan/scanner_command.h"
+
+namespace mirelt {
+
+namespace {
+
+QString command_title(const std::vector<std::string>& argv) {
+    std::string line;
+    for (const std::string& arg : argv) {
+        if (!line.empty()) line += ' ';
+        line += shell_quote(arg);
+    }
+    return QString::fromStdString(line);
+}
+
+class BusyCursor {
+  public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+ExecResult exec_wait(const std::vector<std::string>& argv, bool wait, QWidget* owner) {
+    auto child = std::make_unique<ChildProcess>();
+    if (const int e = child->start(argv)) {
+        ExecResult failed;
+        failed.start_error = std::strerror(e);
+        return failed;
+    }
+
+    auto* console = new ScanConsole(command_title(argv), owner);
+    console->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ScanConsole> alive(console);
+
+    struct End {
+        bool reached = false;
+        ExecResult result;
+        QEventLoop loop;
+    };
+    auto end = std::make_shared<End>();
+    new ProcessWatcher(
+        std::move(child),
+        [alive](OutputStream stream, std::string_view bytes) {
+            if (alive) alive->append(stream, bytes);
+        },
+        [alive, end](const ExecResult& result) {
+            end->reached = true;
+            end->result = result;
+            end->loop.quit();
+            if (alive) {
+                alive->allow_close();
+                alive->close();
+            }
+        },
+        console);
+    // Should the console go with its owner mid-scan, the watcher kills the scanner.
+    QObject::connect(console, &QObject::destroyed, [end] {
+        if (end->reached) return;
+        end->reached = true;
+        end->result.started = true;
+        end->result.signal = SIGKILL;
+        end->loop.quit();
+    });
+
+    if (!wait) {
+        console->show();
+        ExecResult started;
+        started.started = true;
+        return started;
+    }
+
+    // Modal rather than a loop that skips input events: those would be queued and
+    // replayed on the viewer's windows once the scan is over.
+    console->setWindowModality(Qt::ApplicationModal);
+    console->show();
+    BusyCursor busy;
+    if (!end->reached) end->loop.exec();
+    return end->result;
+}
+
+}  // namespace mirelt

@@ -1,0 +1,77 @@
+#include "scan/process_watcher.h"
+
+#include <sys/pidfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+namespace mirelt {
+
+namespace {
+
+constexpr int kReapIntervalMs = 20;
+
+QSocketNotifier* read_notifier(int fd, QObject* parent) {
+    return fd >= 0 ? new QSocketNotifier(fd, QSocketNotifier::Read, parent) : nullptr;
+}
+
+void drop(QSocketNotifier*& notifier) {
+    if (!notifier) return;
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    notifier = nullptr;
+}
+
+}  // namespace
+
+ProcessWatcher::ProcessWatcher(std::unique_ptr<ChildProcess> child, ChildProcess::Sink on_output,
+                               std::function<void(const ExecResult&)> on_finished, QObject* parent)
+    : QObject(parent),
+      child_(std::move(child)),
+      on_output_(std::move(on_output)),
+      on_finished_(std::move(on_finished)) {
+    out_ = read_notifier(child_->fd(OutputStream::out), this);
+    err_ = read_notifier(child_->fd(OutputStream::err), this);
+    if (out_)
+        connect(out_, &QSocketNotifier::activated, this, [this] { readable(OutputStream::out); });
+    if (err_)
+        connect(err_, &QSocketNotifier::activated, this, [this] { readable(OutputStream::err); });
+
+    pidfd_ = ::pidfd_open(child_->pid(), 0);
+    if (pidfd_ >= 0) {
+        exit_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
+        connect(exit_, &QSocketNotifier::activated, this, &ProcessWatcher::check_exit);
+    } else {
+        reap_timer_ = new QTimer(this);
+        connect(reap_timer_, &QTimer::timeout, this, &ProcessWatcher::check_exit);
+        reap_timer_->start(kReapIntervalMs);
+    }
+    // It may have ended before the pidfd was opened.
+    QTimer::singleShot(0, this, &ProcessWatcher::check_exit);
+}
+
+ProcessWatcher::~ProcessWatcher() {
+    drop(out_);
+    drop(err_);
+    drop(exit_);
+    if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+void ProcessWatcher::readable(OutputStream stream) {
+    child_->read_available(stream, on_output_);
+    if (child_->fd(stream) < 0) drop(stream == OutputStream::out ? out_ : err_);
+}
+
+void ProcessWatcher::check_exit() {
+    if (finished_ || !child_->try_reap()) return;
+    finished_ = true;
+    drop(out_);
+    drop(err_);
+    drop(exit_);
+    if (reap_timer_) reap_timer_->stop();
+    child_->drain_and_close(on_output_);
+    if (on_finished_) on_finished_(child_->result());
+}
+
+}  // namespace mirelt

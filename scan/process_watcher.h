@@ -1,0 +1,42 @@
+#pragma once
+
+// Drives a started ChildProcess from the Qt event loop: its output as it arrives, its
+// end as soon as it happens, without polling in a busy loop.
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "scan/child_process.h"
+
+class QSocketNotifier;
+class QTimer;
+
+namespace mirelt {
+
+class ProcessWatcher : public QObject {
+  public:
+    // `child` must have been started.
+    ProcessWatcher(std::unique_ptr<ChildProcess> child, ChildProcess::Sink on_output,
+                   std::function<void(const ExecResult&)> on_finished, QObject* parent = nullptr);
+    ~ProcessWatcher() override;
+
+    bool finished() const { return finished_; }
+    ExecResult result() const { return child_->result(); }
+
+  private:
+    void readable(OutputStream stream);
+    void check_exit();
+
+    std::unique_ptr<ChildProcess> child_;
+    ChildProcess::Sink on_output_;
+    std::function<void(const ExecResult&)> on_finished_;
+    QSocketNotifier* out_ = nullptr;
+    QSocketNotifier* err_ = nullptr;
+    QSocketNotifier* exit_ = nullptr;  // on a pidfd, readable once the child has ended
+    QTimer* reap_timer_ = nullptr;     // stands in where pidfds are not available
+    int pidfd_ = -1;
+    bool finished_ = false;
+};
+
+}  // namespace mirelt

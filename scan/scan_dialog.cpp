@@ -1,0 +1,174 @@
+#include "scan/scan_dialog.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <cmath>
+
+#include "scan/exec_wait.h"
+#include "scan/scan_messages.h"
+#include "scan/scanner_command.h"
+
+namespace mirelt {
+
+namespace {
+
+// Placements are kept in twips, the unit they were laid out in.
+struct Twips {
+    int left, top, width, height;
+};
+
+constexpr Twips kForm2{5952, 2184, 2844, 2676};
+constexpr Twips kText1{264, 144, 2484, 396};
+constexpr Twips kFrame1{216, 672, 2460, 1356};
+constexpr Twips kCheck1{216, 264, 1788, 276};
+constexpr Twips kCheck2{216, 576, 1764, 300};
+constexpr Twips kCheck3{216, 936, 1860, 300};
+constexpr Twips kCommand1{576, 2112, 708, 420};
+constexpr Twips kCommand2{1632, 2112, 660, 444};
+
+constexpr double kTwipsPerInch = 1440.0;
+
+int to_pixels(int twips, int dpi) {
+    return int(std::lround(twips * dpi / kTwipsPerInch));
+}
+
+QRect to_pixels(const Twips& t, const QWidget& w) {
+    return QRect(to_pixels(t.left, w.logicalDpiX()), to_pixels(t.top, w.logicalDpiY()),
+                 to_pixels(t.width, w.logicalDpiX()), to_pixels(t.height, w.logicalDpiY()));
+}
+
+template <typename W>
+W* placed(W* widget, const char* name, const Twips& place) {
+    widget->setObjectName(name);
+    widget->setGeometry(to_pixels(place, *widget));
+    return widget;
+}
+
+QString shown_drive(const std::string& cur_drive) {
+    return QString::fromStdString(cur_drive).toUpper();
+}
+
+}  // namespace
+
+ScanDialog::ScanDialog(AppState& state, ScanHooks hooks, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      state_(state),
+      hooks_(std::move(hooks)) {
+    setObjectName("Form2");
+    setWindowTitle("Mirelt95");
+    setModal(false);
+
+    text1_ = placed(new QLineEdit(this), "Text1", kText1);
+    text1_->setFrame(false);
+    text1_->setReadOnly(true);  // it only shows the drive; editing it would change nothing
+    QPalette grey = text1_->palette();
+    grey.setColor(QPalette::Base, QColor(192, 192, 192));
+    text1_->setPalette(grey);
+    QFont big = text1_->font();
+    big.setPointSize(12);
+    text1_->setFont(big);
+
+    frame1_ = placed(new QGroupBox(QStringLiteral("検索表示条件"), this), "Frame1", kFrame1);
+    check1_ = placed(new QCheckBox(QStringLiteral("ファイル名表示"), frame1_), "Check1", kCheck1);
+    check2_ = placed(new QCheckBox(QStringLiteral("クラスタ連鎖表示"), frame1_), "Check2", kCheck2);
+    check3_ = placed(new QCheckBox(QStringLiteral("ドライブ緒元表示"), frame1_), "Check3", kCheck3);
+
+    command1_ = placed(new QPushButton(QStringLiteral("実行"), this), "Command1", kCommand1);
+    command2_ = placed(new QPushButton(QStringLiteral("中止"), this), "Command2", kCommand2);
+    for (QPushButton* button : {command1_, command2_}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(command1_, &QPushButton::clicked, this, &ScanDialog::command1_click);
+    connect(command2_, &QPushButton::clicked, this, &ScanDialog::command2_click);
+
+    setTabOrder(check1_, check2_);
+    setTabOrder(check2_, check3_);
+    setTabOrder(check3_, command1_);
+    setTabOrder(command1_, command2_);
+    setTabOrder(command2_, text1_);
+
+    // The design size is the client area: the buttons sit below what a frame of
+    // that outer size would leave.
+    const QRect place = to_pixels(kForm2, *this);
+    resize(place.size());
+    const QScreen* screen = parent ? parent->screen() : this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    QPoint at = area.topLeft() + place.topLeft();
+    if (area.isValid()) {
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() - place.width())));
+        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() - place.height())));
+    }
+    move(at);
+}
+
+void ScanDialog::open() {
+    if (hooks_.initial) hooks_.initial();
+    const QString caption = QStringLiteral("検索ドライブ  ") + shown_drive(state_.texts.cur_drive);
+    text1_->setText(caption);
+    setWindowTitle(caption);
+    show();
+    raise();
+    activateWindow();
+    check1_->setFocus(Qt::OtherFocusReason);
+}
+
+void ScanDialog::command1_click() {
+    if (scanning_) return;
+    if (state_.texts.cur_drive.empty()) {
+        message(no_drive_message());
+        return;
+    }
+    scanning_ = true;
+    const std::string drive = state_.texts.cur_drive;
+    const std::int16_t opts =
+        scan_opts(check1_->isChecked(), check2_->isChecked(), check3_->isChecked());
+    const ScannerCommand cmd = scanner_command(state_.texts.app_dir, drive, opts);
+    state_.texts.map_path = cmd.map_path;
+    state_.texts.cmd_line = cmd.cmd_line;
+
+    QWidget* owner = parentWidget() ? parentWidget() : this;
+    const ExecResult result = exec_wait(cmd.argv, true, owner);
+    hide();
+    scanning_ = false;
+    // A failed scan must not pass off whatever older map stands at map_path as fresh.
+    if (result.succeeded()) {
+        if (hooks_.disp_map) hooks_.disp_map(cmd.map_path);
+    } else {
+        message(scan_failure_message(shown_drive(drive).toStdString(), result));
+    }
+}
+
+void ScanDialog::keyPressEvent(QKeyEvent* event) {
+    // No default and no cancel button: Enter presses only a button that has the
+    // focus, Esc nothing at all.
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            event->accept();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+void ScanDialog::message(const std::string& text) {
+    if (hooks_.message_box) {
+        hooks_.message_box(text);
+        return;
+    }
+    QMessageBox::information(parentWidget(), QStringLiteral("Mirelt95"),
+                             QString::fromStdString(text));
+}
+
+}  // namespace mirelt

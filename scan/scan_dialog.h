@@ -1,0 +1,58 @@
+#pragma once
+
+// Form2: the scan dialog. The user confirms the drive, ticks what the scanner is to
+// show while it runs, and starts it; the fresh map is then loaded at once.
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+#include "mapdata/state.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace mirelt {
+
+// What the dialog needs of the main window.
+struct ScanHooks {
+    std::function<void()> initial;                        // clears every display
+    std::function<void(const std::string&)> disp_map;     // loads a map file
+    std::function<void(const std::string&)> message_box;  // OK button, title "Mirelt95"
+};
+
+class ScanDialog : public QDialog {
+    Q_OBJECT
+  public:
+    // Create it once and keep it: hiding and showing it again keeps the check boxes.
+    ScanDialog(AppState& state, ScanHooks hooks, QWidget* parent = nullptr);
+
+    // serchItem(0): clears the displays and shows the dialog for cur_drive, not modal.
+    void open() override;
+
+    // "実行": scans cur_drive and loads the map the scanner wrote.
+    void command1_click();
+    // "中止".
+    void command2_click() { hide(); }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void message(const std::string& text);
+
+    AppState& state_;
+    ScanHooks hooks_;
+    QLineEdit* text1_;
+    QGroupBox* frame1_;
+    QCheckBox* check1_;
+    QCheckBox* check2_;
+    QCheckBox* check3_;
+    QPushButton* command1_;
+    QPushButton* command2_;
+    bool scanning_ = false;
+};
+
+}  // namespace mirelt

@@ -1,0 +1,22 @@
+#include "scan/scan_messages.h"
+
+namespace mirelt {
+
+std::string no_drive_message() {
+    return "検索するドライブが選択されていません。";
+}
+
+std::string scan_failure_message(const std::string& drive, const ExecResult& result) {
+    std::string text = "ドライブ " + drive + " を検索できませんでした。\n";
+    if (!result.started) return text + "mirelt7 を起動できません: " + result.start_error;
+    if (result.exited)
+        text += "mirelt7 が終了コード " + std::to_string(result.exit_code) + " で終了しました。";
+    else if (result.signal != 0)
+        text += "mirelt7 がシグナル " + std::to_string(result.signal) + " で終了しました。";
+    else
+        text += "mirelt7 の終了状態が分かりません。";
+    if (!result.last_error_line.empty()) text += "\n" + result.last_error_line;
+    return text;
+}
+
+}  // namespace mirelt

@@ -1,0 +1,18 @@
+#pragma once
+
+// The texts the scan dialog shows in its message boxes.
+
+#include <string>
+
+#include "scan/exec_result.h"
+
+namespace mirelt {
+
+// "実行" with no drive selected.
+std::string no_drive_message();
+
+// A scan that could not be started or did not end with status 0; `drive` as the
+// dialog shows it.
+std::string scan_failure_message(const std::string& drive, const ExecResult& result);
+
+}  // namespace mirelt

@@ -1,0 +1,44 @@
+#include "scan/scanner_command.h"
+
+#include <algorithm>
+
+namespace mirelt {
+
+std::int16_t scan_opts(bool check1, bool check2, bool check3) {
+    return static_cast<std::int16_t>((check1 ? 1 : 0) + (check2 ? 2 : 0) + (check3 ? 4 : 0));
+}
+
+std::string scan_map_path(const std::string& app_dir, const std::string& cur_drive) {
+    return app_dir + "/Mirelt_" + cur_drive.substr(0, 1) + ".mxt";
+}
+
+ScannerCommand scanner_command(const std::string& app_dir, const std::string& cur_drive,
+                               std::int16_t opts) {
+    ScannerCommand cmd;
+    cmd.map_path = scan_map_path(app_dir, cur_drive);
+    cmd.argv = {app_dir + "/mirelt7", cur_drive, std::to_string(opts), cmd.map_path};
+    for (const std::string& arg : cmd.argv) {
+        if (!cmd.cmd_line.empty()) cmd.cmd_line += ' ';
+        cmd.cmd_line += shell_quote(arg);
+    }
+    return cmd;
+}
+
+std::string shell_quote(std::string_view word) {
+    auto bare = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("@%+:,./_-").find(static_cast<char>(c)) != std::string_view::npos;
+    };
+    if (!word.empty() && std::all_of(word.begin(), word.end(), bare)) return std::string(word);
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+}  // namespace mirelt

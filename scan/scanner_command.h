@@ -1,0 +1,33 @@
+#pragma once
+
+// What "実行" hands to the launcher: the scanner's argument vector, the file it is to
+// write, and the same command as one shell-quoted line for diagnostics.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirelt {
+
+struct ScannerCommand {
+    std::vector<std::string> argv;  // app_dir/mirelt7, drive, opts, map_path
+    std::string map_path;
+    std::string cmd_line;  // never run through a shell
+};
+
+// 1 file names, 2 cluster chains, 4 drive parameters.
+std::int16_t scan_opts(bool check1, bool check2, bool check3);
+
+// app_dir + "/Mirelt_" + the first character of cur_drive as it is + ".mxt".
+std::string scan_map_path(const std::string& app_dir, const std::string& cur_drive);
+
+// cur_drive must not be empty.
+ScannerCommand scanner_command(const std::string& app_dir, const std::string& cur_drive,
+                               std::int16_t opts);
+
+// One word for a POSIX shell: left bare when it holds only characters no shell treats
+// specially, otherwise in single quotes.
+std::string shell_quote(std::string_view word);
+
+}  // namespace mirelt

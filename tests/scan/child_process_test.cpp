@@ -1,0 +1,170 @@
+// The plain POSIX launch with a stand-in scanner: exact arguments, no environment, a
+// process group of its own, nothing inherited, and how its end is reported.
+
+#include "scan/child_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "scan/scanner_command.h"
+#include "tests/scan/scan_test_support.h"
+
+namespace mirelt {
+namespace {
+
+using test::Record;
+using test::StandIn;
+using test::TempDir;
+
+// Holds kProbeFd open without close-on-exec while a test runs.
+class ProbeFd {
+  public:
+    ProbeFd() { ::dup2(::open("/dev/null", O_RDONLY | O_CLOEXEC), test::kProbeFd); }
+    ~ProbeFd() { ::close(test::kProbeFd); }
+};
+
+struct Collected {
+    std::string out, err;
+    ChildProcess::Sink sink() {
+        return [this](OutputStream s, std::string_view bytes) {
+            (s == OutputStream::out ? out : err).append(bytes);
+        };
+    }
+};
+
+TEST(ChildProcess, PassesExactlyTheScannerArgumentsAndNoEnvironment) {
+    TempDir tmp;
+    ProbeFd probe;
+    for (const std::string name : {"plain", "with blank", "quote's $(x)"}) {
+        const std::string app_dir = tmp.subdir(name);
+        test::place_stand_in(app_dir, StandIn{});
+        for (int opts = 0; opts < 8; ++opts) {
+            SCOPED_TRACE(name + " opts " + std::to_string(opts));
+            const ScannerCommand cmd = scanner_command(app_dir, "C:", std::int16_t(opts));
+            Collected output;
+            const ExecResult result = run_process(cmd.argv, output.sink());
+            ASSERT_TRUE(result.succeeded());
+
+            const Record record = test::read_record(app_dir);
+            EXPECT_EQ(record.program, app_dir + "/mirelt7");
+            EXPECT_EQ(record.args, (std::vector<std::string>{"C:", std::to_string(opts),
+                                                             app_dir + "/Mirelt_C.mxt"}));
+            EXPECT_TRUE(record.env.empty()) << testing::PrintToString(record.env);
+            EXPECT_TRUE(record.own_group);
+            EXPECT_TRUE(record.stdin_empty);
+            EXPECT_FALSE(record.saw_inherited_fd);
+            EXPECT_EQ(test::read_file(cmd.map_path), test::known_map("C:"));
+            EXPECT_EQ(output.out, "scanning\n");
+        }
+    }
+}
+
+TEST(ChildProcess, ReportsStatusAndLastErrorLine) {
+    struct Case {
+        int exit_code;
+        std::string err, last;
+    };
+    const std::vector<Case> cases = {
+        {0, "", ""},
+        {1, "mirelt7: X: not found\n", "mirelt7: X: not found"},
+        {2, "warning\nmirelt7: read error at sector 33\n\n", "mirelt7: read error at sector 33"},
+        {255, "no line end", "no line end"},
+    };
+    TempDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exit_code);
+        StandIn behaviour;
+        behaviour.exit_code = c.exit_code;
+        behaviour.stderr_text = c.err;
+        test::place_stand_in(tmp.path(), behaviour);
+        Collected output;
+        const ExecResult result =
+            run_process(scanner_command(tmp.path(), "X:", 0).argv, output.sink());
+        EXPECT_TRUE(result.started);
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.exit_code, c.exit_code);
+        EXPECT_EQ(result.succeeded(), c.exit_code == 0);
+        EXPECT_EQ(result.last_error_line, c.last);
+        EXPECT_EQ(output.err, c.err);
+    }
+}
+
+TEST(ChildProcess, ReportsAFailedStart) {
+    TempDir tmp;
+    const std::string not_executable = tmp.path() + "/mirelt7";
+    test::write_file(not_executable, "#!/usr/bin/perl\nexit 0;\n");
+    ::chmod(not_executable.c_str(), 0644);
+    struct Case {
+        std::string program;
+        int error;
+    };
+    for (const Case& c : {Case{tmp.path() + "/missing/mirelt7", ENOENT},
+                          Case{not_executable, EACCES}, Case{tmp.path(), EACCES}}) {
+        SCOPED_TRACE(c.program);
+        ChildProcess child;
+        EXPECT_EQ(child.start({c.program, "C:", "0", tmp.path() + "/Mirelt_C.mxt"}), c.error);
+        EXPECT_FALSE(child.running());
+        const ExecResult result = run_process({c.program}, {});
+        EXPECT_FALSE(result.started);
+        EXPECT_EQ(result.start_error, std::strerror(c.error));
+        EXPECT_FALSE(result.succeeded());
+    }
+}
+
+TEST(ChildProcess, ReportsASignal) {
+    const ExecResult result = run_process({"/bin/sh", "-c", "kill -TERM $$"}, {});
+    EXPECT_TRUE(result.started);
+    EXPECT_FALSE(result.exited);
+    EXPECT_EQ(result.signal, SIGTERM);
+    EXPECT_FALSE(result.succeeded());
+}
+
+// More than a pipe holds, on both streams at once: nothing lost, nothing stuck.
+TEST(ChildProcess, CollectsLargeOutputOnBothStreams) {
+    Collected output;
+    const ExecResult result = run_process(
+        {"/usr/bin/perl", "-e",
+         "for (1..20000) { print STDOUT qq(out line $_\\n); print STDERR qq(err line $_\\n) }"},
+        output.sink());
+    ASSERT_TRUE(result.succeeded());
+    EXPECT_EQ(std::count(output.out.begin(), output.out.end(), '\n'), 20000);
+    EXPECT_EQ(std::count(output.err.begin(), output.err.end(), '\n'), 20000);
+    EXPECT_EQ(result.last_error_line, "err line 20000");
+}
+
+// A descendant that keeps the pipes open does not hold the launch until it ends.
+TEST(ChildProcess, EndsWithTheChildNotItsDescendants) {
+    Collected output;
+    const ExecResult result =
+        run_process({"/bin/sh", "-c", "/bin/sleep 60 & echo $!; exit 3"}, output.sink());
+    EXPECT_EQ(result.exit_code, 3);
+    const pid_t sleeper = std::stoi(output.out);
+    EXPECT_EQ(::kill(sleeper, 0), 0) << "the descendant should still be running";
+    ::kill(sleeper, SIGKILL);
+}
+
+TEST(ChildProcess, DestroyingARunningChildKillsItsGroup) {
+    pid_t pid = -1;
+    {
+        ChildProcess child;
+        ASSERT_EQ(child.start({"/bin/sleep", "60"}), 0);
+        pid = child.pid();
+        EXPECT_TRUE(child.running());
+        EXPECT_FALSE(child.try_reap());
+    }
+    // Reaped by the destructor: no such process any more.
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}
+
+}  // namespace
+}  // namespace mirelt
