@@ -1,0 +1,138 @@
+#include "mapdata/field_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mapdata/load_failure.h"
+
+namespace mirelt {
+namespace {
+
+std::vector<std::string> all_fields(const std::string& bytes, MapEncoding* encoding = nullptr) {
+    std::istringstream in(bytes);
+    FieldReader reader(in);
+    if (encoding != nullptr) *encoding = reader.encoding();
+    std::vector<std::string> fields;
+    while (!reader.at_end()) fields.push_back(reader.read_field());
+    return fields;
+}
+
+struct FieldCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> fields;
+};
+
+class FieldRules : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(FieldRules, SplitsAsDelimitedText) {
+    EXPECT_EQ(all_fields(GetParam().input), GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FieldReader, FieldRules,
+    testing::Values(FieldCase{"Empty", "", {}},
+                    FieldCase{"CrLfLines", "0/D:\\\r\n512\r\n2048\r\n", {"0/D:\\", "512", "2048"}},
+                    FieldCase{"LfLines", "a\nb\n", {"a", "b"}},
+                    FieldCase{"LoneCrEndsALine", "a\rb", {"a", "b"}},
+                    FieldCase{"LastLineWithoutLineEnd", "a\r\nb", {"a", "b"}},
+                    FieldCase{"CommasSplit", "1:\\a,b\\,5\r\n", {"1:\\a", "b\\", "5"}},
+                    FieldCase{"LeadingBlanksSkippedTrailingKept", "  \t x y \r\n", {"x y "}},
+                    FieldCase{"EmptyLineIsOneEmptyField", "1\r\n\r\n2\r\n", {"1", "", "2"}},
+                    FieldCase{"BlankLineIsOneEmptyField", "   \r\n", {""}},
+                    FieldCase{"CommaBeforeLineEndLeavesAnEmptyField", "1,\r\n2", {"1", "", "2"}},
+                    FieldCase{"CommaAtEndOfFileEndsTheInput", "1,", {"1"}},
+                    FieldCase{"QuotedKeepsCommas", "\"a,b\",c\r\n", {"a,b", "c"}},
+                    FieldCase{"QuotedKeepsLeadingBlanks", "  \"  a \"\r\n", {"  a "}},
+                    FieldCase{"TextAfterClosingQuoteSkipped", "\"ab\"cd,e\r\n", {"ab", "e"}},
+                    FieldCase{"DoubledQuoteIsNoEscape", "\"a\"\"b\",c", {"a", "c"}},
+                    FieldCase{
+                        "UnterminatedQuoteEndsWithItsLine", "\"abc,d\r\nx\r\n", {"abc,d", "x"}},
+                    FieldCase{"UnterminatedQuoteAtEndOfFile", "\"abc", {"abc"}},
+                    FieldCase{"QuoteInsideFieldIsText", "a\"b\",c", {"a\"b\"", "c"}},
+                    FieldCase{"Utf8BomDropped",
+                              "\xEF\xBB\xBF"
+                              "0/D:\r\n",
+                              {"0/D:"}},
+                    FieldCase{"OnlyABom", "\xEF\xBB\xBF", {}},
+                    FieldCase{"Utf8Passthrough", "1:\\文書\\\r\n0\r\n", {"1:\\文書\\", "0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EncodingCase {
+    const char* name;
+    std::string input;
+    MapEncoding encoding;
+    std::vector<std::string> fields;
+};
+
+class Encodings : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(Encodings, DecodesToUtf8) {
+    MapEncoding encoding{};
+    EXPECT_EQ(all_fields(GetParam().input, &encoding), GetParam().fields);
+    EXPECT_EQ(encoding, GetParam().encoding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FieldReader, Encodings,
+    testing::Values(
+        EncodingCase{"Ascii", "1:\\A\\\r\n", MapEncoding::utf8, {"1:\\A\\"}},
+        // 文書 in Shift_JIS; its trail bytes must not be taken for delimiters.
+        EncodingCase{
+            "Cp932", "1:\\\x95\xB6\x8F\x91\\\r\n0\r\n", MapEncoding::cp932, {"1:\\文書\\", "0"}},
+        // ソ (0x83 0x5C) ends in the byte of "\": decoded first, so the entry is a file.
+        EncodingCase{"Cp932TrailByteBackslash", "1:\\\x83\x5C\r\n", MapEncoding::cp932, {"1:\\ソ"}},
+        EncodingCase{
+            "Cp932HalfWidthKatakana", "2:\\\xCA\xDD\xB6\xB8\r\n", MapEncoding::cp932, {"2:\\ﾊﾝｶｸ"}},
+        // A byte that is no CP932 character becomes U+FFFD; the comma after a bad lead survives.
+        EncodingCase{"Cp932InvalidBytes",
+                     "\xA0x,\x81,y",
+                     MapEncoding::cp932,
+                     {"\xEF\xBF\xBDx", "\xEF\xBF\xBD", "y"}},
+        EncodingCase{"Cp932LeadAtEndOfFile", "ab\x95", MapEncoding::cp932, {"ab\xEF\xBF\xBD"}},
+        // An overlong UTF-8 form is not UTF-8; in CP932 the same bytes are half-width katakana.
+        EncodingCase{"OverlongUtf8IsNotUtf8", "\xC0\xAF", MapEncoding::cp932, {"ﾀｯ"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FieldReader, ReadingPastTheEndFails) {
+    std::istringstream in("a\r\n");
+    FieldReader reader(in);
+    EXPECT_EQ(reader.read_field(), "a");
+    EXPECT_TRUE(reader.at_end());
+    EXPECT_THROW(reader.read_field(), LoadFailure);
+}
+
+// Fields and characters that straddle the 64 KiB reading chunks come out whole.
+TEST(FieldReader, FieldsAcrossChunkBoundaries) {
+    for (const bool cp932 : {false, true}) {
+        const std::string name = cp932 ? "\x95\xB6\x8F\x91" : "文書";
+        std::string input;
+        std::vector<std::string> expected;
+        for (int i = 0; input.size() < 300000; ++i) {
+            const std::string field =
+                std::to_string(i) + ":" + std::string(static_cast<std::size_t>(i % 7), ' ') + name;
+            input += "  " + field + (i % 3 == 0 ? "," : "\r\n");
+            expected.push_back(std::to_string(i) + ":" +
+                               std::string(static_cast<std::size_t>(i % 7), ' ') + "文書");
+        }
+        if (cp932) {
+            input += "\xA0";  // not UTF-8 either way
+            expected.push_back("\xEF\xBF\xBD");
+        }
+        SCOPED_TRACE(cp932 ? "cp932" : "utf8");
+        std::vector<std::string> fields = all_fields(input);
+        EXPECT_EQ(fields, expected);
+    }
+}
+
+TEST(FieldReader, OverlongFieldFails) {
+    std::istringstream in(std::string(FieldReader::kMaxFieldBytes + 1, 'x'));
+    FieldReader reader(in);
+    EXPECT_THROW(reader.read_field(), LoadFailure);
+}
+
+}  // namespace
+}  // namespace mirelt

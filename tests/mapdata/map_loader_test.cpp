@@ -1,0 +1,307 @@
+#include "mapdata/map_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "mapdata/map_statistics.h"
+#include "tests/mapdata/recording_display.h"
+#include "tests/mapdata/temp_dir.h"
+
+namespace mirelt {
+namespace {
+
+using Row = std::array<std::int32_t, kCatCols>;
+using Log = std::vector<std::string>;
+
+std::string crlf(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const auto& line : lines) out += line + "\r\n";
+    return out;
+}
+
+// A header for drive D: with 512-byte sectors and 2048-byte clusters, 100 clusters, 60 free.
+const std::string kHeader = crlf({"0/D:\\", "512", "2048", "60", "100"});
+
+class MapLoaderTest : public testing::Test {
+  protected:
+    // Loads `content` as a fresh file and returns its path.
+    std::string load(const std::string& content, const std::string& name = "map.mxt") {
+        const std::string path = dir.write(name, content);
+        display.log.clear();
+        loader.disp_map(path);
+        return path;
+    }
+    bool failed() const {
+        return std::any_of(display.log.begin(), display.log.end(),
+                           [](const std::string& e) { return e.starts_with("message "); });
+    }
+    Log bmp_calls() const {
+        Log out;
+        for (const auto& e : display.log)
+            if (e.starts_with("bmp ")) out.push_back(e);
+        return out;
+    }
+    Row row(int r) const { return state.stats.cat_table[static_cast<std::size_t>(r)]; }
+
+    test::TempDir dir;
+    AppState state;
+    test::RecordingDisplay display{state};
+    MapLoader loader{state, display, std::chrono::hours(1)};
+};
+
+TEST_F(MapLoaderTest, LoadsAMapCallingTheDisplaysInOrder) {
+    const std::string path =
+        load(kHeader + crlf({"1:\\文書\\", "0", "2", "3", "1:\\a.txt", "3000", "4", "9"}));
+    const Log expected{"busy",       "initial",      "events",
+                       "drive_info", "select D:",    "caption ドライブ D:",
+                       "setup_map",  "mark_map_end", "text 1:\\文書\\",
+                       "bmp 1 2",    "bmp 1 3",      "text 1:\\a.txt",
+                       "bmp 1 4",    "bmp 1 9",      "table",
+                       "summary",    "idle",         "beep"};
+    EXPECT_EQ(display.log, expected);
+    EXPECT_EQ(state.drive.map_drive, "D:");
+    EXPECT_EQ(state.drive.sector_len, 512);
+    EXPECT_EQ(state.drive.cluster_len, 2048);
+    EXPECT_EQ(state.drive.free_clusters, 60);
+    EXPECT_EQ(state.drive.total_clusters, 100);
+    EXPECT_EQ(row(1), (Row{1, 1, 1, 1, 4}));
+    EXPECT_EQ(row(7), (Row{1, 1, 1, 1, 4}));
+    EXPECT_EQ(state.stats.file_count, 1.0f);
+    EXPECT_EQ(state.stats.fill_sum, static_cast<float>(3000.0 / 4096));
+    EXPECT_EQ(state.stats.fill_hist[7], 1);
+    EXPECT_EQ(state.stats.file_len_total, 3000.0);
+    EXPECT_EQ(state.texts.work_str, "9");
+    EXPECT_EQ(state.map.prev_cluster, 9);
+    EXPECT_FALSE(loader.running());
+}
+
+TEST_F(MapLoaderTest, ChainSevenEightNineTwenty) {
+    load(kHeader + crlf({"2:\\f", "100", "7", "8", "9", "20"}));
+    EXPECT_EQ(row(2), (Row{0, 1, 2, 1, 4}));
+    EXPECT_FALSE(failed());
+}
+
+TEST_F(MapLoaderTest, CommaInsideAnEntrySplitsIt) {
+    // "b.txt" becomes the size (no numeral: 0), and the real size is taken for a cluster.
+    load(kHeader + crlf({"1:\\a,b.txt", "5000", "30", "31", "1:\\c", "10"}));
+    EXPECT_EQ(bmp_calls(), (Log{"bmp 1 5000", "bmp 1 30", "bmp 1 31"}));
+    EXPECT_EQ(row(1), (Row{0, 1, 1, 1, 3}));
+    EXPECT_EQ(state.stats.file_count, 1.0f);  // only "1:\c"
+    EXPECT_EQ(state.stats.file_len_total, 10.0);
+}
+
+TEST_F(MapLoaderTest, QuotedEntryKeepsItsComma) {
+    load(kHeader + crlf({"\"1:\\a,b.txt\"", "5000", "30"}));
+    EXPECT_EQ(display.count("text 1:\\a,b.txt"), 1u);
+    EXPECT_EQ(bmp_calls(), (Log{"bmp 1 30"}));
+    EXPECT_EQ(state.stats.file_len_total, 5000.0);
+}
+
+TEST_F(MapLoaderTest, NumbersAfterTheHeaderFiguresAreIgnored) {
+    load(kHeader + crlf({"77", "78", "1:\\a", "1", "5"}));
+    EXPECT_EQ(bmp_calls(), (Log{"bmp 1 5"}));
+    EXPECT_EQ(row(7), (Row{0, 1, 0, 0, 1}));
+}
+
+TEST_F(MapLoaderTest, IgnoredNumbersAreStillReadAsNumbers) {
+    load(kHeader + crlf({"3000000000", "1:\\a", "1", "5"}));
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(display.count("text 1:\\a"), 0u);
+}
+
+TEST_F(MapLoaderTest, PathNumbersEightAndNineArePaintedButNotShown) {
+    load(kHeader + crlf({"8:\\a", "1", "5", "6", "9:\\b\\", "0", "7", "1:\\c", "1", "8"}));
+    EXPECT_EQ(bmp_calls(), (Log{"bmp 8 5", "bmp 8 6", "bmp 9 7", "bmp 1 8"}));
+    EXPECT_EQ(row(8), (Row{0, 1, 1, 0, 2}));
+    EXPECT_EQ(row(9), (Row{1, 0, 0, 0, 1}));
+    EXPECT_EQ(row(7), (Row{0, 1, 0, 0, 1}));
+}
+
+TEST_F(MapLoaderTest, PathSevenLandsInTheTotalsRow) {
+    load(kHeader + crlf({"7:\\a", "1", "5", "1:\\b", "1", "8"}));
+    EXPECT_EQ(row(7), (Row{0, 2, 0, 0, 2}));
+}
+
+TEST_F(MapLoaderTest, DirectoryTakesNoPartInTheFillStatistics) {
+    load(kHeader + crlf({"1:\\d\\", "0", "5", "6", "1:\\e", "4096", "1:\\f", "1", "9"}));
+    EXPECT_EQ(row(1), (Row{1, 1, 1, 0, 3}));
+    EXPECT_EQ(state.stats.file_count, 2.0f);
+    EXPECT_EQ(state.stats.fill_hist[10],
+              1);  // 4096 bytes fill two clusters exactly, and no clusters listed
+}
+
+TEST_F(MapLoaderTest, TwoLoadsInARowEqualOneLoadOfTheSecond) {
+    const std::string first =
+        kHeader + crlf({"1:\\a", "3000", "4", "5", "9", "2:\\b\\", "0", "12"});
+    const std::string second =
+        crlf({"0/C:\\", "512", "4096", "10", "200"}) + crlf({"3:\\c", "5000", "20", "21"});
+    load(first, "first.mxt");
+    load(second, "second.mxt");
+    ASSERT_FALSE(failed());
+    const MapStatistics after_two = state.stats;
+
+    AppState fresh_state;
+    test::RecordingDisplay fresh_display{fresh_state};
+    MapLoader fresh{fresh_state, fresh_display, std::chrono::hours(1)};
+    fresh.disp_map(dir.write("again.mxt", second));
+    EXPECT_EQ(after_two.cat_table, fresh_state.stats.cat_table);
+    EXPECT_EQ(after_two.fill_hist, fresh_state.stats.fill_hist);
+    EXPECT_EQ(after_two.fill_sum, fresh_state.stats.fill_sum);
+    EXPECT_EQ(after_two.fill_sq_sum, fresh_state.stats.fill_sq_sum);
+    EXPECT_EQ(after_two.file_count, fresh_state.stats.file_count);
+    EXPECT_EQ(after_two.file_len_total, fresh_state.stats.file_len_total);
+    EXPECT_EQ(state.drive.map_drive, "C:");
+}
+
+TEST_F(MapLoaderTest, PrevClusterCarriesOverUntilTheFirstEntry) {
+    load(kHeader + crlf({"1:\\a", "1", "10"}), "first.mxt");
+    load(crlf({"11"}), "second.mxt");  // counted against the previous load's last cluster
+    EXPECT_EQ(row(0), (Row{0, 0, 1, 0, 1}));
+}
+
+TEST_F(MapLoaderTest, NumbersBeforeAnyRecordAreAFileOfPathZero) {
+    load(crlf({"5", "6"}) + kHeader + crlf({"1:\\a", "1"}));
+    EXPECT_EQ(bmp_calls(), (Log{"bmp 0 5", "bmp 0 6"}));
+    EXPECT_EQ(row(0), (Row{0, 1, 1, 0, 2}));
+}
+
+TEST_F(MapLoaderTest, ShortAndEmptyFieldsAreClusterNumbers) {
+    load(kHeader + crlf({"1:\\a", "1", "x", "", "7"}));
+    EXPECT_EQ(bmp_calls(), (Log{"bmp 1 0", "bmp 1 0", "bmp 1 7"}));
+}
+
+TEST_F(MapLoaderTest, ALaterHeaderLaysTheMapOutAgain) {
+    load(kHeader + crlf({"1:\\a", "1", "5"}) + crlf({"0/C:", "1024", "4096", "1", "50", "9"}) +
+         crlf({"2:\\b", "1", "6"}));
+    EXPECT_EQ(display.count("setup_map"), 2u);
+    EXPECT_EQ(display.count("caption ドライブ C:"), 1u);
+    EXPECT_EQ(bmp_calls(), (Log{"bmp 1 5", "bmp 2 6"}));
+    EXPECT_EQ(state.drive.cluster_len, 4096);
+}
+
+TEST_F(MapLoaderTest, Cp932FileIsDecoded) {
+    // 1:\文書\ then a file whose last character ソ ends in the byte of "\".
+    load(kHeader +
+         crlf({"1:\\\x95\xB6\x8F\x91\\", "0", "5", "2:\\\x95\xB6\x8F\x91\\\x83\x5C", "10", "6"}));
+    EXPECT_EQ(display.count("text 1:\\文書\\"), 1u);
+    EXPECT_EQ(display.count("text 2:\\文書\\ソ"), 1u);
+    EXPECT_EQ(row(1), (Row{1, 0, 0, 0, 1}));
+    EXPECT_EQ(row(2), (Row{0, 1, 0, 0, 1}));
+}
+
+TEST_F(MapLoaderTest, LfOnlyFileReadsTheSame) {
+    load("0/D:\\\n512\n2048\n60\n100\n1:\\a\\\n0\n5\n6\n1:\\b\n1\n7\n");
+    EXPECT_EQ(row(1), (Row{1, 1, 1, 0, 3}));
+    EXPECT_FALSE(failed());
+}
+
+TEST_F(MapLoaderTest, ProcessesEventsBeforeEachTopLevelFieldWhenAlwaysDue) {
+    MapLoader eager{state, display, std::chrono::nanoseconds(0)};
+    display.log.clear();
+    eager.disp_map(dir.write("m.mxt", kHeader + crlf({"1:\\a", "1", "5", "6"})));
+    const Log expected{
+        "busy",      "initial",      "events", "drive_info", "select D:", "caption ドライブ D:",
+        "setup_map", "mark_map_end", "events", "text 1:\\a", "events",    "bmp 1 5",
+        "events",    "bmp 1 6",      "table",  "summary",    "idle",      "beep"};
+    EXPECT_EQ(display.log, expected);
+}
+
+TEST_F(MapLoaderTest, RefusesASecondLoadWhileOneRuns) {
+    const std::string other = dir.write("other.mxt", crlf({"0/C:", "1", "1", "1", "1"}));
+    int nested = 0;
+    display.on_events = [&] {
+        EXPECT_TRUE(loader.running());
+        ++nested;
+        loader.disp_map(other);
+    };
+    load(kHeader + crlf({"1:\\a", "1", "5"}));
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(display.count("initial"), 1u);
+    EXPECT_EQ(state.drive.map_drive, "D:");
+    EXPECT_FALSE(failed());
+    display.on_events = nullptr;
+    load(crlf({"0/C:", "512", "512", "1", "10", "1:\\a", "1", "2"}));
+    EXPECT_EQ(state.drive.map_drive, "C:");  // a later load runs normally
+}
+
+struct FailureCase {
+    const char* name;
+    std::string content;
+    Log last_calls;  // the end of the log, the message excluded
+};
+
+class LoadFailures : public MapLoaderTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LoadFailures, EndThroughTheOneFailurePath) {
+    const std::string path = load(GetParam().content);
+    ASSERT_GE(display.log.size(), GetParam().last_calls.size() + 1);
+    EXPECT_EQ(display.log.back(), "message File Nmae " + path + " 読み込みエラー");
+    const Log tail(
+        display.log.end() - 1 - static_cast<std::ptrdiff_t>(GetParam().last_calls.size()),
+        display.log.end() - 1);
+    EXPECT_EQ(tail, GetParam().last_calls);
+    EXPECT_EQ(display.count("beep"), 0u);
+    EXPECT_FALSE(loader.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MapLoader, LoadFailures,
+    testing::Values(
+        // The table is printed, then the summary divides by zero used clusters.
+        FailureCase{"EmptyFile", "", {"busy", "initial", "table", "summary", "idle"}},
+        FailureCase{"MissingSizeAtTheEnd", kHeader + crlf({"1:\\a"}), {"text 1:\\a", "idle"}},
+        FailureCase{"MissingHeaderFigure", crlf({"0/D:", "512", "2048", "60"}), {"events", "idle"}},
+        FailureCase{
+            "SizedEntryBeforeAnyHeader", crlf({"1:\\a", "100", "5"}), {"text 1:\\a", "idle"}},
+        FailureCase{"UnknownDrive",
+                    crlf({"0/Q:", "512", "2048", "60", "100"}),
+                    {"drive_info", "select Q:", "idle"}},
+        FailureCase{"ShortHeaderHasNoDrive",
+                    crlf({"0/", "512", "2048", "60", "100"}),
+                    {"drive_info", "select ", "idle"}},
+        FailureCase{"HeaderFigureOutOfRange",
+                    crlf({"0/D:", "512", "2147483648", "60", "100"}),
+                    {"events", "idle"}},
+        FailureCase{"ClusterOutOfRange",
+                    kHeader + crlf({"1:\\a", "1", "5", "-2147483649"}),
+                    {"bmp 1 5", "idle"}},
+        FailureCase{
+            "SizeOutOfRange", kHeader + crlf({"1:\\a", "&HFFFFFFFF"}), {"text 1:\\a", "idle"}},
+        FailureCase{"EntryOfTooManyWholeClusters",
+                    kHeader + crlf({"1:\\a", "67108864"}),
+                    {"text 1:\\a", "idle"}},
+        FailureCase{"NoSizedEntry",
+                    kHeader + crlf({"1:\\d\\", "0", "5"}),
+                    {"bmp 1 5", "table", "summary", "idle"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MapLoaderTest, SizedEntryLoadsOnceAnEarlierLoadSetTheClusterLength) {
+    load(kHeader + crlf({"1:\\a", "1", "5"}));
+    load(crlf({"1:\\b", "100", "6"}));
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(state.stats.file_count, 1.0f);
+}
+
+TEST_F(MapLoaderTest, FailureKeepsWhatWasCounted) {
+    load(kHeader + crlf({"1:\\a", "1", "5", "6", "2:\\b"}));
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(row(1), (Row{0, 1, 1, 0, 2}));
+    EXPECT_EQ(display.count("table"), 0u);
+}
+
+TEST_F(MapLoaderTest, MissingOrUnreadableFileFails) {
+    for (const std::string& path : {(dir.path() / "absent.mxt").string(), dir.path().string()}) {
+        display.log.clear();
+        loader.disp_map(path);
+        EXPECT_EQ(display.log, (Log{"busy", "initial", "idle",
+                                    "message File Nmae " + path + " 読み込みエラー"}));
+    }
+}
+
+}  // namespace
+}  // namespace mirelt

@@ -1,0 +1,75 @@
+#pragma once
+
+// A LoadDisplay that logs every call in order, resets and totals the statistics as the
+// real panels do, and knows a fixed set of drives.
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mapdata/load_display.h"
+#include "mapdata/load_failure.h"
+#include "mapdata/map_statistics.h"
+#include "mapdata/state.h"
+
+namespace mirelt::test {
+
+class RecordingDisplay : public LoadDisplay {
+  public:
+    explicit RecordingDisplay(AppState& state, std::set<std::string> drives = {"C:", "D:"})
+        : state_(state), drives_(std::move(drives)) {}
+
+    std::vector<std::string> log;
+    // Like the summary of the real panel, fail on the divisions by zero a load can leave.
+    bool summary_checks_divisions = true;
+
+    void initial() override {
+        log.push_back("initial");
+        clear_map_statistics(state_.stats);
+    }
+    void show_entry_text(const std::string& text) override { log.push_back("text " + text); }
+    void select_drive(const std::string& drive) override {
+        log.push_back("select " + drive);
+        if (!drives_.contains(drive)) throw LoadFailure("no drive " + drive);
+    }
+    void set_caption(const std::string& caption) override { log.push_back("caption " + caption); }
+    void set_busy_pointer(bool busy) override { log.push_back(busy ? "busy" : "idle"); }
+    void beep() override { log.push_back("beep"); }
+    void message_box(const std::string& text) override { log.push_back("message " + text); }
+    void process_events() override {
+        log.push_back("events");
+        if (on_events) on_events();
+    }
+    void show_drive_info() override { log.push_back("drive_info"); }
+    void show_summary() override {
+        log.push_back("summary");
+        if (!summary_checks_divisions) return;
+        if (state_.drive.total_clusters - state_.drive.free_clusters == 0)
+            throw LoadFailure("no used clusters");
+        if (state_.stats.file_count == 0) throw LoadFailure("no sized files");
+    }
+    void setup_map() override { log.push_back("setup_map"); }
+    void mark_map_end() override { log.push_back("mark_map_end"); }
+    void set_bmp(std::int16_t np, std::int32_t mp) override {
+        log.push_back("bmp " + std::to_string(np) + " " + std::to_string(mp));
+    }
+    void print_cat_table() override {
+        log.push_back("table");
+        complete_totals_row(state_.stats);
+    }
+
+    std::function<void()> on_events;
+
+    std::size_t count(const std::string& entry) const {
+        std::size_t n = 0;
+        for (const auto& e : log) n += e == entry;
+        return n;
+    }
+
+  private:
+    AppState& state_;
+    std::set<std::string> drives_;
+};
+
+}  // namespace mirelt::test
