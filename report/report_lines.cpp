@@ -1,0 +1,59 @@
+#include "report/report_lines.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace mirelt {
+
+std::string shortest_decimal(float value) {
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return std::string(buf, result.ptr);
+}
+
+namespace {
+
+std::string whole_number(double value) {
+    char buf[400];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0);
+    return std::string(buf, result.ptr);
+}
+
+}  // namespace
+
+void print_drive_line(std::ostream& out, const DriveFigures& d) {
+    out << "drive\t" << d.map_drive << '\t' << d.sector_len << '\t' << d.cluster_len << '\t'
+        << d.free_clusters << '\t' << d.total_clusters << '\n';
+}
+
+void print_table_lines(std::ostream& out, const MapStatistics& stats) {
+    for (int row = 0; row <= 7; ++row) {
+        out << "table\t" << row;
+        for (const std::int32_t count : stats.cat_table[static_cast<std::size_t>(row)])
+            out << '\t' << count;
+        out << '\n';
+    }
+}
+
+void print_hist_line(std::ostream& out, const MapStatistics& stats) {
+    out << "hist";
+    for (const std::int16_t bin : stats.fill_hist) out << '\t' << bin;
+    out << '\n';
+}
+
+void print_files_line(std::ostream& out, const MapStatistics& stats) {
+    out << "files\t" << whole_number(stats.file_count) << '\t' << whole_number(stats.file_len_total)
+        << '\t' << shortest_decimal(stats.fill_sum) << '\t' << shortest_decimal(stats.fill_sq_sum)
+        << '\n';
+}
+
+void print_report(std::ostream& out, const AppState& state, const ShownRecord& shown) {
+    if (shown.drive_info_shown) print_drive_line(out, state.drive);
+    if (shown.table_printed) print_table_lines(out, state.stats);
+    print_hist_line(out, state.stats);
+    print_files_line(out, state.stats);
+    if (shown.message) out << "message\t" << *shown.message << '\n';
+}
+
+}  // namespace mirelt

@@ -1,0 +1,25 @@
+#pragma once
+
+// The report's output: one item a line, TAB between fields, so maps can be checked in
+// scripts. Each kind of line has its own function, so later views add theirs alongside.
+
+#include <ostream>
+
+#include "mapdata/state.h"
+#include "report/report_display.h"
+
+namespace mirelt {
+
+void print_drive_line(std::ostream& out, const DriveFigures& drive);
+void print_table_lines(std::ostream& out, const MapStatistics& stats);
+void print_hist_line(std::ostream& out, const MapStatistics& stats);
+void print_files_line(std::ostream& out, const MapStatistics& stats);
+
+// Every line the load gives, in order: drive (once a header's figures were read), the
+// table's rows 0 to 7 (when it was printed), hist, files, and the message if it failed.
+void print_report(std::ostream& out, const AppState& state, const ShownRecord& shown);
+
+// Shortest decimal (no exponent) that reads back as the same single-precision value.
+std::string shortest_decimal(float value);
+
+}  // namespace mirelt
