@@ -1,0 +1,300 @@
+// Cluster map files loaded through the real loader, with the statistics panel and the
+// map painter as its displays: the box texts, table and summary that a load leaves.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "display/map_painter.h"
+#include "mapdata/load_display.h"
+#include "mapdata/load_failure.h"
+#include "mapdata/map_loader.h"
+#include "recording_controls.h"
+#include "stats/stats_panel.h"
+
+namespace mirelt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Op;
+using test::RecordingControls;
+
+// The loader's displays: the panel and painter on recording surfaces, the window
+// services kept for inspection.
+class PanelDisplay : public LoadDisplay {
+  public:
+    PanelDisplay(AppState& state, RecordingControls& controls)
+        : controls_(controls),
+          panel_(state, controls, [this] { beep(); }),
+          painter_(state, controls) {
+        panel_.set_table_scale();
+        panel_.initial();
+    }
+
+    void initial() override { panel_.initial(); }
+    void show_entry_text(const std::string& text) override { controls_.set_text(10, text); }
+    void select_drive(const std::string& drive) override {
+        if (!drives.count(drive)) throw LoadFailure("no drive " + drive);
+    }
+    void set_caption(const std::string& text) override { caption = text; }
+    void set_busy_pointer(bool on) override { busy = on; }
+    void beep() override { controls_.beep(); }
+    void message_box(const std::string& text) override { messages.push_back(text); }
+    void process_events() override {}
+    void show_drive_info() override { panel_.show_drive_info(); }
+    void show_summary() override { panel_.show_summary(); }
+    void setup_map() override { painter_.setup_map(); }
+    void mark_map_end() override { painter_.mark_map_end(); }
+    void set_bmp(std::int16_t np, std::int32_t mp) override { painter_.set_bmp(np, mp); }
+    void print_cat_table() override { panel_.print_cat_table(); }
+
+    std::set<std::string> drives{"A:", "C:"};
+    std::string caption;
+    bool busy = false;
+    std::vector<std::string> messages;
+
+  private:
+    RecordingControls& controls_;
+    StatsPanel panel_;
+    MapPainter painter_;
+};
+
+class StatsLoadTest : public testing::Test {
+  protected:
+    StatsLoadTest() {
+        std::string pattern = (fs::temp_directory_path() / "mirelt-stats-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temp dir");
+        dir_ = pattern;
+    }
+    ~StatsLoadTest() override { fs::remove_all(dir_); }
+
+    // Writes the fields one a line, CR LF, as the scanner does.
+    std::string write_map(const std::string& name, const std::vector<std::string>& lines) {
+        const fs::path path = dir_ / name;
+        std::ofstream out(path, std::ios::binary);
+        for (const std::string& line : lines) out << line << "\r\n";
+        return path.string();
+    }
+
+    std::string load(const std::vector<std::string>& lines) {
+        const std::string path = write_map("Mirelt_C.mxt", lines);
+        loader.disp_map(path);
+        return path;
+    }
+
+    // The texts printed on one picture, in order.
+    std::vector<std::string> printed(int picture) const {
+        std::vector<std::string> out;
+        for (const Op& op : controls.ops(picture, "print")) out.push_back(op.text);
+        return out;
+    }
+
+    // The category table as printed: 8 rows of 5 counts, totals last.
+    std::vector<std::vector<std::string>> printed_table() const {
+        std::vector<std::string> counts;
+        bool after_clear = false;
+        for (const Op& op : controls.log) {
+            if (op.picture != 2) continue;
+            if (op.kind == "clear") {
+                after_clear = true;
+                counts.clear();
+            } else if (after_clear && op.kind == "print" && op.x1 >= 140 && op.y1 >= 12 &&
+                       op.y1 != 81) {
+                counts.push_back(op.text);
+            }
+        }
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t i = 0; i + 5 <= counts.size(); i += 5) {
+            rows.emplace_back(counts.begin() + static_cast<long>(i),
+                              counts.begin() + static_cast<long>(i + 5));
+        }
+        return rows;
+    }
+
+    fs::path dir_;
+    AppState state;
+    RecordingControls controls;
+    PanelDisplay display{state, controls};
+    MapLoader loader{state, display};
+};
+
+// A 16 MiB drive: 4096 clusters of 4096 bytes, 85 free; a directory and three files.
+const std::vector<std::string> kTypicalMap = {
+    "0/C:\\",           "512",  "4096", "85", "4096",
+    "0:C:\\DIR\\",      "0",    "2",    "3",        // one directory, one contiguous cluster
+    "1:C:\\DIR\\A.TXT", "2048", "4",                // half a cluster
+    "1:C:\\DIR\\B.TXT", "8192", "5",    "6",  "9",  // two whole clusters, one jump
+    "3:C:\\DIR\\C.TXT", "5000", "10",   "7",        // 5000 of 8192 bytes, chain goes back
+};
+
+TEST_F(StatsLoadTest, TypicalMapFillsEveryBox) {
+    load(kTypicalMap);
+    ASSERT_TRUE(display.messages.empty()) << display.messages.front();
+
+    const std::pair<int, const char*> boxes[] = {
+        {1, "クラスタ不連続率(%) =  0.05"},
+        {2, "セクタ長 = 200H"},
+        {3, "クラスタ長 = 1000H"},
+        {4, "クラスタ総数 = 1000H"},
+        {5, "空クラスタ数 = 0055H"},
+        {6, "ドライブ使用率 （％）  = 97.92%"},
+        {7, "ドライブ空容量(ﾊﾞｲﾄ) = 348,160"},
+        {8, "ドライブ全容量(ﾊﾞｲﾄ) = 16,777,216"},
+        {10, ""},
+        {11, "使用クラスタ数 = 0FABH"},
+        {12, "(4,011)"},
+        {13, "ドライブ使用量(ﾊﾞｲﾄ) = 16,429,056"},
+        {14, "ファイル長総計(ﾊﾞｲﾄ) = 15,240"},
+    };
+    for (const auto& [n, text] : boxes) EXPECT_EQ(controls.text(n), text) << "Text" << n;
+    EXPECT_EQ(controls.frame5_caption(), "ｸﾗｽﾀ使用状況(ﾌｧｲﾙ数 = 3)");
+    EXPECT_TRUE(controls.text15_visible());
+    EXPECT_EQ(display.caption, "ドライブ C:");
+
+    // Ratios 0.5, 1 and 0.6103515625: mean 0.703, deviation 0.214.
+    const auto hist_text = printed(4);
+    ASSERT_EQ(hist_text.size(), 1u);
+    EXPECT_EQ(hist_text[0], "平均 = 0.703   偏差 = 0.214");
+
+    const std::vector<std::vector<std::string>> table = {
+        {"     1", "     0", "     1", "     0", "     2"},
+        {"     0", "     2", "     1", "     1", "     4"},
+        {"     0", "     0", "     0", "     0", "     0"},
+        {"     0", "     1", "     0", "     1", "     2"},
+        {"     0", "     0", "     0", "     0", "     0"},
+        {"     0", "     0", "     0", "     0", "     0"},
+        {"     0", "     0", "     0", "     0", "     0"},
+        {"     1", "     3", "     2", "     2", "     8"},
+    };
+    EXPECT_EQ(printed_table(), table);
+    // One beep between the rows and the totals, one at the end of the load.
+    EXPECT_EQ(controls.ops(0, "beep").size(), 2u);
+}
+
+TEST_F(StatsLoadTest, HistogramOfTheTypicalMap) {
+    load(kTypicalMap);
+    // One file each in bins 4, 6 and 10: peak 10, bars of 10 units.
+    const auto bars = controls.ops(4, "box");
+    ASSERT_EQ(bars.size(), 11u);
+    for (int i = 0; i < 11; ++i) {
+        const bool filled = i == 4 || i == 6 || i == 10;
+        EXPECT_EQ(bars[i].y1, filled ? 110 : 120) << "bin " << i;
+    }
+    EXPECT_EQ(printed(7),
+              (std::vector<std::string>{" N = 0", "    2", "    4", "    6", "    8", "   10"}));
+}
+
+TEST_F(StatsLoadTest, FullDriveShowsNoFreeBytes) {
+    load({"0/A:\\", "512", "512", "0", "4", "0:A:\\X.BIN", "2048", "2", "3", "4", "5"});
+    ASSERT_TRUE(display.messages.empty());
+    EXPECT_EQ(controls.text(5), "空クラスタ数 = 0000H");
+    EXPECT_EQ(controls.text(6), "ドライブ使用率 （％）  = 100.00%");
+    EXPECT_EQ(controls.text(7), "ドライブ空容量(ﾊﾞｲﾄ) = ");
+    EXPECT_EQ(controls.text(13), "ドライブ使用量(ﾊﾞｲﾄ) = 2,048");
+    EXPECT_EQ(controls.text(1), "クラスタ不連続率(%) =  0.00");
+    EXPECT_EQ(printed(4).at(0), "平均 = 1.000   偏差 = 0.000");
+}
+
+TEST_F(StatsLoadTest, PeakOfTwentyFiveGivesLabelsEveryFour) {
+    std::vector<std::string> map = {"0/C:\\", "512", "1024", "0", "1000"};
+    for (int i = 0; i < 25; ++i) {
+        map.push_back("0:C:\\F" + std::to_string(i));
+        map.push_back("512");  // half of a 1024-byte cluster
+        map.push_back(std::to_string(2 + i));
+    }
+    load(map);
+    ASSERT_TRUE(display.messages.empty());
+    EXPECT_EQ(printed(7),
+              (std::vector<std::string>{" N = 0", "    4", "    8", "   12", "   16", "   20"}));
+    EXPECT_EQ(controls.frame5_caption(), "ｸﾗｽﾀ使用状況(ﾌｧｲﾙ数 = 25)");
+    EXPECT_EQ(controls.ops(4, "scale").at(0).y2, 300);
+}
+
+TEST_F(StatsLoadTest, EqualRatiosLoadWithDeviationZero) {
+    // Five files of 1833 of 4096 bytes: the single-precision sums leave a negative
+    // difference under the root.
+    std::vector<std::string> map = {"0/C:\\", "512", "4096", "0", "100"};
+    for (int i = 0; i < 5; ++i) {
+        map.push_back("0:C:\\S" + std::to_string(i));
+        map.push_back("1833");
+        map.push_back(std::to_string(2 + i));
+    }
+    load(map);
+    ASSERT_TRUE(display.messages.empty()) << display.messages.front();
+    EXPECT_EQ(printed(4).at(0), "平均 = 0.448   偏差 = 0.000");
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> map;
+    std::vector<std::pair<int, std::string>> boxes;  // as the failure leaves them
+    bool table_printed;
+};
+
+class StatsLoadFailureTest : public StatsLoadTest,
+                             public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StatsLoadFailureTest, GivesTheOneMessageAndLeavesWhatWasDrawn) {
+    const FailureCase& c = GetParam();
+    const std::string path = load(c.map);
+    ASSERT_EQ(display.messages.size(), 1u);
+    EXPECT_EQ(display.messages[0], "File Nmae " + path + " 読み込みエラー");
+    EXPECT_FALSE(display.busy);
+    for (const auto& [n, text] : c.boxes) EXPECT_EQ(controls.text(n), text) << "Text" << n;
+    EXPECT_EQ(printed_table().size(), c.table_printed ? 8u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, StatsLoadFailureTest,
+    testing::Values(
+        FailureCase{"ZeroClusters",
+                    {"0/C:\\", "512", "4096", "0", "0", "0:C:\\A", "10", "2"},
+                    {{2, "セクタ長 = 200H"},
+                     {4, "クラスタ総数 = 0000H"},
+                     {12, "(0)"},
+                     {6, "ドライブ使用率 （％）  = "}},
+                    false},
+        FailureCase{"BytesPastThirtyTwoBits",
+                    {"0/C:\\", "512", "32768", "100", "65536", "0:C:\\A", "10", "2"},
+                    {{4, "クラスタ総数 = 10000H"},
+                     {7, "ドライブ空容量(ﾊﾞｲﾄ) = 3,276,800"},
+                     {8, "ドライブ全容量(ﾊﾞｲﾄ) = "},
+                     {13, "ドライブ使用量(ﾊﾞｲﾄ) = "}},
+                    false},
+        FailureCase{"NoSizedFile",
+                    {"0/C:\\", "512", "4096", "10", "100", "0:C:\\DIR\\", "0", "2", "3", "7"},
+                    {{1, "クラスタ不連続率(%) =  1.11"}, {14, "ファイル長総計(ﾊﾞｲﾄ) = "}, {10, ""}},
+                    true},
+        FailureCase{"NoUsedClusters",
+                    {"0/C:\\", "512", "4096", "100", "100", "0:C:\\A", "10"},
+                    {{11, "使用クラスタ数 = 0000H"}, {1, "クラスタ不連続率(%) =  "}},
+                    true},
+        FailureCase{"EmptyFile", {}, {{2, "セクタ長 = "}, {1, "クラスタ不連続率(%) =  "}}, true},
+        FailureCase{"UnknownDrive",
+                    {"0/Q:\\", "512", "4096", "10", "100", "0:Q:\\A", "10", "2"},
+                    {{3, "クラスタ長 = 1000H"}, {13, "ドライブ使用量(ﾊﾞｲﾄ) = 368,640"}},
+                    false}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(StatsLoadTest, SecondLoadShowsOnlyTheSecondFile) {
+    const std::vector<std::string> other = {"0/A:\\",        "512",    "1024", "2000", "2847",
+                                            "0:A:\\BIG.DAT", "100000", "40",   "41",   "90"};
+    load(other);
+    ASSERT_TRUE(display.messages.empty());
+    load(kTypicalMap);
+    ASSERT_TRUE(display.messages.empty());
+    EXPECT_EQ(controls.text(14), "ファイル長総計(ﾊﾞｲﾄ) = 15,240");
+    EXPECT_EQ(controls.frame5_caption(), "ｸﾗｽﾀ使用状況(ﾌｧｲﾙ数 = 3)");
+    EXPECT_EQ(printed_table().back(),
+              (std::vector<std::string>{"     1", "     3", "     2", "     2", "     8"}));
+    EXPECT_EQ(state.stats.fill_hist[10], 1);
+    EXPECT_EQ(state.stats.fill_hist[9], 0);
+}
+
+}  // namespace
+}  // namespace mirelt
