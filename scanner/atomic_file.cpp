@@ -1,0 +1,59 @@
+#include "scanner/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "scanner/scan_error.h"
+
+namespace mirelt {
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+    std::size_t slash = path_.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    temp_ = folder + "." + name + ".XXXXXX";
+    fd_ = ::mkstemp(temp_.data());
+    if (fd_ < 0) {
+        temp_.clear();
+        fail(errno);
+    }
+    // mkstemp makes the file private; give it the mode a plain creation would.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+}
+
+AtomicFile::~AtomicFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void AtomicFile::fail(int err) {
+    throw ScanError("cannot write " + path_ + ": " + std::strerror(err));
+}
+
+void AtomicFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void AtomicFile::commit() {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail(errno);
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) fail(errno);
+    committed_ = true;
+}
+
+}  // namespace mirelt

@@ -1,0 +1,32 @@
+#pragma once
+
+// An output file that appears at its path only when complete: written to a temporary
+// file in the same folder and renamed over the path at commit.
+
+#include <string>
+#include <string_view>
+
+namespace mirelt {
+
+class AtomicFile {
+  public:
+    // Throws ScanError when the temporary file cannot be made.
+    explicit AtomicFile(std::string path);
+    ~AtomicFile();  // removes the temporary file unless committed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void write(std::string_view bytes);
+    // Closes the temporary file and renames it to the path; throws ScanError on failure.
+    void commit();
+
+  private:
+    [[noreturn]] void fail(int err);
+
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+}  // namespace mirelt

@@ -1,0 +1,93 @@
+#include "scanner/command_line.h"
+
+#include <memory>
+
+#include "scanner/atomic_file.h"
+#include "scanner/block_source.h"
+#include "scanner/map_writer.h"
+#include "scanner/scan_error.h"
+#include "scanner/volume_location.h"
+#include "scanner/volume_scan.h"
+
+namespace mirelt {
+namespace {
+
+constexpr const char* usage =
+    "usage: mirelt7 DRIVE OPTIONS OUTPUT\n"
+    "Scans the FAT volume of DRIVE (a letter and a colon, e.g. C:) and writes its cluster\n"
+    "map to OUTPUT (replaced only when the new map is complete).\n"
+    "OPTIONS is 0 to 7, the sum of what to print while scanning:\n"
+    "  1  each entry's path\n"
+    "  2  each entry's cluster chain as ranges\n"
+    "  4  the drive parameters\n"
+    "Drives come from /etc/mtools.conf, ~/.mtoolsrc and mtools.conf in the program's\n"
+    "folder (mtools' drive lines), and from the FAT filesystems that are mounted.\n"
+    "Exit status: 0 map written (warnings included), 1 failed, 2 usage error.\n";
+
+bool is_drive_spec(const std::string& s) {
+    return s.size() == 2 && s[1] == ':' &&
+           ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+}
+
+}  // namespace
+
+int run_mirelt7(const std::vector<std::string>& args, const DriveSources& sources,
+                std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        out << usage;
+        return exit_ok;
+    }
+    if (args.size() != 3) {
+        err << "mirelt7: expected DRIVE OPTIONS OUTPUT (mirelt7 --help for more)\n";
+        return exit_usage;
+    }
+    const std::string& spec = args[0];
+    const std::string& bits = args[1];
+    const std::string& output = args[2];
+    if (!is_drive_spec(spec)) {
+        err << "mirelt7: " << spec << " is not a drive (a letter and a colon, e.g. C:)\n";
+        return exit_usage;
+    }
+    if (bits.size() != 1 || bits[0] < '0' || bits[0] > '7') {
+        err << "mirelt7: options " << bits << " are not a number from 0 to 7\n";
+        return exit_usage;
+    }
+    if (output.empty()) {
+        err << "mirelt7: no output file\n";
+        return exit_usage;
+    }
+    try {
+        std::vector<Drive> drives = build_drive_table(sources);
+        const Drive* drive = find_drive(drives, spec);
+        if (!drive) {
+            throw ScanError("unknown drive " + spec +
+                            ": no drive line in mtools.conf or ~/.mtoolsrc names it, and no "
+                            "mounted FAT filesystem has that letter");
+        }
+        FileBlockSource file(drive->file);
+        VolumeExtent extent = locate_volume(file, drive->offset, drive->partition);
+        WindowBlockSource volume(file, extent.start, extent.length);
+
+        AtomicFile map_file(output);
+        MapWriter map(map_file);
+        ScanSummary summary;
+        try {
+            summary = scan_volume(volume, drive->spec(), ScanOptions::from_bits(bits[0] - '0'), map,
+                                  out, err);
+        } catch (const ScanError& e) {
+            throw ScanError(drive->spec() + " (" + drive->file + "): " + e.what());
+        }
+        map.finish();
+        map_file.commit();
+        out << drive->spec() << ' ' << summary.entries << " entries, " << summary.used_clusters
+            << " used clusters, " << summary.warnings << " warnings\n";
+        out.flush();
+        return exit_ok;
+    } catch (const ScanError& e) {
+        out.flush();
+        err << "mirelt7: " << e.what() << '\n';
+        return exit_failed;
+    }
+}
+
+}  // namespace mirelt

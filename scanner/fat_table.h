@@ -1,0 +1,84 @@
+#pragma once
+
+// The first FAT of a volume, held as read from the disk and decoded on demand.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "scanner/block_source.h"
+#include "scanner/boot_sector.h"
+
+namespace mirelt {
+
+enum class FatValue { free, next, end, bad, reserved, out_of_range };
+
+// Entry `index` of a FAT stretch that starts with entry 0 (FAT32's top 4 bits masked);
+// entries past the end of the stretch read as 0.
+inline std::uint32_t decode_fat_entry(std::span<const std::uint8_t> fat, int bits,
+                                      std::uint32_t index) {
+    const std::uint8_t* p = fat.data();
+    if (bits == 32) {
+        std::size_t at = std::size_t{index} * 4;
+        if (at + 4 > fat.size()) return 0;
+        return (p[at] | (std::uint32_t{p[at + 1]} << 8) | (std::uint32_t{p[at + 2]} << 16) |
+                (std::uint32_t{p[at + 3]} << 24)) &
+               0x0FFFFFFF;
+    }
+    if (bits == 16) {
+        std::size_t at = std::size_t{index} * 2;
+        if (at + 2 > fat.size()) return 0;
+        return p[at] | (std::uint32_t{p[at + 1]} << 8);
+    }
+    std::size_t at = std::size_t{index} + index / 2;
+    if (at + 2 > fat.size()) return 0;
+    std::uint32_t pair = p[at] | (std::uint32_t{p[at + 1]} << 8);
+    return index & 1 ? pair >> 4 : pair & 0xFFF;
+}
+
+// Clusters whose entries differ between two FAT copies, and the first of them.
+struct FatDifference {
+    std::uint32_t count = 0;
+    std::uint32_t first = 0;
+};
+
+class FatTable {
+  public:
+    // Reads the part of the first FAT that covers clusters 0 to data_clusters + 1 in one
+    // read. What lies past the end of the source reads as 0 (free).
+    static FatTable read(BlockSource& volume, const FatGeometry& geometry);
+
+    std::uint32_t entry(std::uint32_t cluster) const {
+        return decode_fat_entry(bytes_, bits_, cluster);
+    }
+
+    // What an entry value means for a chain.
+    FatValue classify(std::uint32_t value) const {
+        if (value == 0) return FatValue::free;
+        if (value >= 2 && value <= max_cluster_) return FatValue::next;
+        if (value >= end_min_) return FatValue::end;
+        if (value == end_min_ - 1) return FatValue::bad;
+        if (value >= end_min_ - 8 || value == 1) return FatValue::reserved;
+        return FatValue::out_of_range;
+    }
+
+    // Entries 2 to data_clusters + 1 that are 0.
+    std::uint32_t count_free() const;
+    // Compares FAT copy `copy` on the volume with this one, reading it piece by piece.
+    FatDifference compare_with_copy(BlockSource& volume, const FatGeometry& geometry,
+                                    std::uint32_t copy) const;
+
+    std::uint32_t max_cluster() const { return max_cluster_; }
+    // Bytes of the FAT that the source held (fewer than needed when it is truncated).
+    std::size_t bytes_read() const { return bytes_.size(); }
+    std::size_t bytes_needed() const { return needed_; }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+    int bits_ = 12;
+    std::uint32_t max_cluster_ = 1;
+    std::uint32_t end_min_ = 0xFF8;
+    std::size_t needed_ = 0;
+};
+
+}  // namespace mirelt

@@ -1,0 +1,110 @@
+#include "scanner/names.h"
+
+#include <iconv.h>
+
+#include <stdexcept>
+
+namespace mirelt {
+
+Cp932Decoder::Cp932Decoder() {
+    iconv_t cd = ::iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
+    cd_ = cd;
+}
+
+Cp932Decoder::~Cp932Decoder() {
+    ::iconv_close(static_cast<iconv_t>(cd_));
+}
+
+std::string Cp932Decoder::decode(std::string_view bytes) {
+    std::string out;
+    bool ascii = true;
+    for (char c : bytes) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(bytes);
+
+    auto cd = static_cast<iconv_t>(cd_);
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string in(bytes);
+    char* src = in.data();
+    std::size_t src_left = in.size();
+    char buf[64];
+    while (src_left > 0) {
+        char* dst = buf;
+        std::size_t dst_left = sizeof buf;
+        std::size_t r = ::iconv(cd, &src, &src_left, &dst, &dst_left);
+        out.append(buf, static_cast<std::size_t>(dst - buf));
+        if (r == static_cast<std::size_t>(-1) && src_left > 0 && dst_left == sizeof buf) {
+            // An invalid or incomplete sequence: mark one byte and go on after it.
+            append_utf8(out, U'\uFFFD');
+            ++src;
+            --src_left;
+            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+std::uint8_t short_name_checksum(std::span<const std::uint8_t, 11> raw) {
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : raw) sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + b);
+    return sum;
+}
+
+std::string short_name(std::span<const std::uint8_t, 11> raw, std::uint8_t case_flags,
+                       Cp932Decoder& cp932) {
+    auto part = [&](std::size_t from, std::size_t len, bool lower) {
+        std::string bytes(reinterpret_cast<const char*>(raw.data()) + from, len);
+        if (from == 0 && !bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0x05) {
+            bytes[0] = static_cast<char>(0xE5);
+        }
+        while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+        // Decode first: a CP932 trail byte can look like an ASCII capital.
+        std::string text = cp932.decode(bytes);
+        if (lower) {
+            for (char& c : text) {
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return text;
+    };
+    std::string name = part(0, 8, case_flags & 0x08);
+    std::string ext = part(8, 3, case_flags & 0x10);
+    return ext.empty() ? name : name + "." + ext;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string utf16_to_utf8(std::span<const std::uint16_t> units) {
+    std::string out;
+    for (std::size_t i = 0; i < units.size() && units[i] != 0; ++i) {
+        char32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            append_utf8(out, U'\uFFFD');
+        } else {
+            append_utf8(out, u);
+        }
+    }
+    return out;
+}
+
+}  // namespace mirelt

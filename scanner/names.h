@@ -1,0 +1,41 @@
+#pragma once
+
+// Names of directory entries as UTF-8: short names from code page 932, long names from
+// UTF-16.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace mirelt {
+
+// Decodes code page 932 (Shift_JIS) text; bytes that are not valid become U+FFFD.
+class Cp932Decoder {
+  public:
+    Cp932Decoder();
+    ~Cp932Decoder();
+    Cp932Decoder(const Cp932Decoder&) = delete;
+    Cp932Decoder& operator=(const Cp932Decoder&) = delete;
+
+    std::string decode(std::string_view bytes);
+
+  private:
+    void* cd_;  // iconv_t
+};
+
+// NAME.EXT of the 11 name bytes of an entry: trailing blanks dropped, a leading 0x05
+// read as 0xE5, the lower-case flags (entry byte 12) applied to ASCII letters.
+std::string short_name(std::span<const std::uint8_t, 11> raw, std::uint8_t case_flags,
+                       Cp932Decoder& cp932);
+
+// The checksum that long-name slots carry of their short name.
+std::uint8_t short_name_checksum(std::span<const std::uint8_t, 11> raw);
+
+// UTF-16 code units to UTF-8, stopping at a 0 unit; unpaired surrogates become U+FFFD.
+std::string utf16_to_utf8(std::span<const std::uint16_t> units);
+
+// Appends the UTF-8 form of a code point.
+void append_utf8(std::string& out, char32_t cp);
+
+}  // namespace mirelt
