@@ -1,6 +1,6 @@
 #include "scan/process_watcher.h"
 
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -11,6 +11,16 @@ namespace mirelt {
 namespace {
 
 constexpr int kReapIntervalMs = 20;
+
+// Readable once the process has ended; -1 where the kernel has no pidfds (before 5.3).
+int open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
 
 QSocketNotifier* read_notifier(int fd, QObject* parent) {
     return fd >= 0 ? new QSocketNotifier(fd, QSocketNotifier::Read, parent) : nullptr;
@@ -38,7 +48,7 @@ ProcessWatcher::ProcessWatcher(std::unique_ptr<ChildProcess> child, ChildProcess
     if (err_)
         connect(err_, &QSocketNotifier::activated, this, [this] { readable(OutputStream::err); });
 
-    pidfd_ = ::pidfd_open(child_->pid(), 0);
+    pidfd_ = open_pidfd(child_->pid());
     if (pidfd_ >= 0) {
         exit_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
         connect(exit_, &QSocketNotifier::activated, this, &ProcessWatcher::check_exit);

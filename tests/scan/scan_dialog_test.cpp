@@ -1,1 +1,397 @@
-// placeholder replaced below
+// Form2 on the offscreen platform with a stand-in scanner in a temporary program
+// directory: its controls, opening, keys, the scan with each option sum, the failures
+// that must load nothing, and the live console while the scanner runs.
+
+#include "scan/scan_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scan/scan_console.h"
+#include "scan/scan_messages.h"
+#include "tests/scan/scan_test_support.h"
+
+namespace mirelt {
+namespace {
+
+using test::StandIn;
+using test::TempDir;
+
+// The main window's stand-in: counts its repaints and the clicks on its one button.
+class OwnerWindow : public QWidget {
+  public:
+    OwnerWindow() : button(new QPushButton("menu", this)) {
+        resize(400, 300);
+        button->setGeometry(10, 10, 100, 30);
+        connect(button, &QPushButton::clicked, [this] { ++clicks; });
+    }
+    QPushButton* button;
+    int paints = 0;
+    int clicks = 0;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter(this).fillRect(rect(), Qt::darkCyan);
+    }
+};
+
+// Through the window system, where a modal window blocks it (a click sent to the
+// widget itself would not be).
+void click_through_window_system(OwnerWindow& owner) {
+    QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, owner.button->geometry().center());
+}
+
+ScanConsole* visible_console() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* console = qobject_cast<ScanConsole*>(w); console && console->isVisible())
+            return console;
+    return nullptr;
+}
+
+class ScanDialogTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        state.texts.app_dir = tmp.path();
+        state.texts.cur_drive = "C:";
+        owner.show();
+        ScanHooks hooks;
+        hooks.initial = [this] { calls.push_back("initial:" + dialog_caption()); };
+        hooks.disp_map = [this](const std::string& path) {
+            calls.push_back("disp_map:" + path);
+            loaded.push_back(test::exists(path) ? test::read_file(path) : "<missing>");
+        };
+        hooks.message_box = [this](const std::string& text) { calls.push_back("message:" + text); };
+        dialog = std::make_unique<ScanDialog>(state, std::move(hooks), &owner);
+    }
+
+    void TearDown() override {
+        // Consoles are deleted later; let that happen inside the test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::string dialog_caption() const {
+        return dialog ? dialog->windowTitle().toStdString() : std::string();
+    }
+
+    template <typename T>
+    T* control(const char* name) {
+        T* w = dialog->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    void set_checks(int bits) {
+        control<QCheckBox>("Check1")->setChecked(bits & 1);
+        control<QCheckBox>("Check2")->setChecked(bits & 2);
+        control<QCheckBox>("Check3")->setChecked(bits & 4);
+    }
+
+    void press(const char* name) { control<QPushButton>(name)->click(); }
+
+    std::vector<std::string> messages() const {
+        std::vector<std::string> found;
+        for (const std::string& c : calls)
+            if (c.rfind("message:", 0) == 0) found.push_back(c.substr(8));
+        return found;
+    }
+    int loads() const {
+        return int(std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
+            return c.rfind("disp_map:", 0) == 0;
+        }));
+    }
+
+    TempDir tmp;
+    AppState state;
+    std::vector<std::string> calls;
+    std::vector<std::string> loaded;
+    OwnerWindow owner;
+    std::unique_ptr<ScanDialog> dialog;
+};
+
+int px(int twips, int dpi) {
+    return int(std::lround(twips * dpi / 1440.0));
+}
+
+TEST_F(ScanDialogTest, ControlsCaptionsAndPlacements) {
+    EXPECT_EQ(dialog->objectName(), "Form2");
+    EXPECT_EQ(dialog->windowTitle(), "Mirelt95");
+    EXPECT_FALSE(dialog->isVisible());
+
+    struct Expected {
+        const char* name;
+        QString caption;
+        int left, top, width, height;
+    };
+    const int dx = dialog->logicalDpiX(), dy = dialog->logicalDpiY();
+    auto place = [&](const Expected& e) {
+        return QRect(px(e.left, dx), px(e.top, dy), px(e.width, dx), px(e.height, dy));
+    };
+    for (const Expected& e : {Expected{"Check1", "ファイル名表示", 216, 264, 1788, 276},
+                              Expected{"Check2", "クラスタ連鎖表示", 216, 576, 1764, 300},
+                              Expected{"Check3", "ドライブ緒元表示", 216, 936, 1860, 300}}) {
+        auto* box = control<QCheckBox>(e.name);
+        EXPECT_EQ(box->text(), e.caption);
+        EXPECT_EQ(box->geometry(), place(e));
+        EXPECT_EQ(box->parentWidget()->objectName(), "Frame1");
+        EXPECT_FALSE(box->isChecked());
+    }
+    for (const Expected& e : {Expected{"Command1", "実行", 576, 2112, 708, 420},
+                              Expected{"Command2", "中止", 1632, 2112, 660, 444}}) {
+        auto* button = control<QPushButton>(e.name);
+        EXPECT_EQ(button->text(), e.caption);
+        EXPECT_EQ(button->geometry(), place(e));
+        EXPECT_FALSE(button->autoDefault());
+        EXPECT_FALSE(button->isDefault());
+    }
+    auto* frame = control<QGroupBox>("Frame1");
+    EXPECT_EQ(frame->title(), "検索表示条件");
+    EXPECT_EQ(frame->geometry(), place({"Frame1", "", 216, 672, 2460, 1356}));
+
+    auto* text1 = control<QLineEdit>("Text1");
+    EXPECT_EQ(text1->geometry(), place({"Text1", "", 264, 144, 2484, 396}));
+    EXPECT_FALSE(text1->hasFrame());
+    EXPECT_EQ(text1->palette().color(QPalette::Base), QColor(192, 192, 192));
+    EXPECT_EQ(text1->font().pointSize(), 12);
+
+    // Every control fits the client area.
+    EXPECT_EQ(dialog->size(), QSize(px(2844, dx), px(2676, dy)));
+    for (QWidget* w : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(dialog->rect().contains(w->geometry())) << w->objectName().toStdString();
+
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_NE(dialog->minimumSize(), dialog->maximumSize()) << "sizable";
+}
+
+TEST_F(ScanDialogTest, TabOrderRunsFromTheCheckBoxesToTheButtonsThenText1) {
+    std::vector<std::string> order;
+    QWidget* w = control<QCheckBox>("Check1");
+    for (int i = 0; i < 20 && order.size() < 7; ++i, w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty())
+            order.push_back(w->objectName().toStdString());
+    EXPECT_EQ(order, (std::vector<std::string>{"Check1", "Check2", "Check3", "Command1", "Command2",
+                                               "Text1", "Check1"}));
+    EXPECT_FALSE(control<QGroupBox>("Frame1")->focusPolicy() & Qt::TabFocus);
+}
+
+TEST_F(ScanDialogTest, OpeningClearsThenShowsTheDriveUpperCaseNotModal) {
+    state.texts.cur_drive = "c:";
+    dialog->open();
+    // initial ran before the caption was set.
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "initial:Mirelt95");
+    EXPECT_EQ(dialog->windowTitle(), "検索ドライブ  C:");
+    EXPECT_EQ(control<QLineEdit>("Text1")->text(), "検索ドライブ  C:");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(dialog->focusWidget(), control<QCheckBox>("Check1"));
+    // The main window stays usable.
+    click_through_window_system(owner);
+    EXPECT_EQ(owner.clicks, 1);
+}
+
+TEST_F(ScanDialogTest, CheckBoxesKeepTheirStateBetweenOpenings) {
+    dialog->open();
+    set_checks(5);
+    press("Command2");
+    EXPECT_FALSE(dialog->isVisible());
+    state.texts.cur_drive = "D:";
+    dialog->open();
+    EXPECT_TRUE(control<QCheckBox>("Check1")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("Check2")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("Check3")->isChecked());
+    EXPECT_EQ(dialog->windowTitle(), "検索ドライブ  D:");
+    EXPECT_EQ(dialog->focusWidget(), control<QCheckBox>("Check1"));
+}
+
+TEST_F(ScanDialogTest, CancelOnlyHides) {
+    test::place_stand_in(tmp.path(), StandIn{});
+    dialog->open();
+    calls.clear();
+    press("Command2");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(test::exists(tmp.path() + "/record.txt"));
+}
+
+TEST_F(ScanDialogTest, EnterAndEscDoNothingUnlessAButtonHasTheFocus) {
+    test::place_stand_in(tmp.path(), StandIn{});
+    dialog->open();
+    QTest::keyClick(control<QCheckBox>("Check1"), Qt::Key_Return);
+    QTest::keyClick(control<QCheckBox>("Check1"), Qt::Key_Escape);
+    QTest::keyClick(control<QLineEdit>("Text1"), Qt::Key_Enter);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(test::exists(tmp.path() + "/record.txt"));
+
+    control<QPushButton>("Command2")->setFocus();
+    QTest::keyClick(control<QPushButton>("Command2"), Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(control<QPushButton>("Command2"), Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(test::exists(tmp.path() + "/record.txt"));
+}
+
+TEST_F(ScanDialogTest, RunScansWithTheCheckedOptionsAndLoadsTheFreshMap) {
+    const std::string map_path = tmp.path() + "/Mirelt_C.mxt";
+    test::place_stand_in(tmp.path(), StandIn{});
+    for (int bits = 0; bits < 8; ++bits) {
+        SCOPED_TRACE(bits);
+        calls.clear();
+        loaded.clear();
+        dialog->open();
+        set_checks(bits);
+        press("Command1");
+
+        const test::Record record = test::read_record(tmp.path());
+        EXPECT_EQ(record.args, (std::vector<std::string>{"C:", std::to_string(bits), map_path}));
+        EXPECT_TRUE(record.env.empty());
+        EXPECT_TRUE(record.own_group);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(calls.back(), "disp_map:" + map_path);
+        EXPECT_EQ(loads(), 1);
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded[0], test::known_map("C:"));
+        EXPECT_TRUE(messages().empty());
+        EXPECT_EQ(state.texts.map_path, map_path);
+        EXPECT_EQ(state.texts.cmd_line,
+                  tmp.path() + "/mirelt7 C: " + std::to_string(bits) + " " + map_path);
+    }
+}
+
+TEST_F(ScanDialogTest, LowerCaseDriveAndBlankInTheProgramDirectory) {
+    const std::string app_dir = tmp.subdir("My Tools");
+    state.texts.app_dir = app_dir;
+    state.texts.cur_drive = "c:";
+    test::place_stand_in(app_dir, StandIn{});
+    dialog->open();
+    EXPECT_EQ(dialog->windowTitle(), "検索ドライブ  C:");
+    set_checks(7);
+    press("Command1");
+
+    const std::string map_path = app_dir + "/Mirelt_c.mxt";
+    EXPECT_EQ(test::read_record(app_dir).args, (std::vector<std::string>{"c:", "7", map_path}));
+    EXPECT_EQ(calls.back(), "disp_map:" + map_path);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0], test::known_map("c:"));
+    EXPECT_EQ(state.texts.cmd_line,
+              "'" + app_dir + "/mirelt7' c: 7 '" + app_dir + "/Mirelt_c.mxt'");
+}
+
+TEST_F(ScanDialogTest, AFailedScanLoadsNothingAndLeavesTheOlderMap) {
+    struct Case {
+        const char* what;
+        bool place_scanner;
+        StandIn behaviour;
+        std::string expected_line;  // in the message
+    };
+    StandIn failing;
+    failing.exit_code = 4;
+    failing.write_map = false;
+    failing.stderr_text = "reading FAT\nmirelt7: C: is not a FAT drive\n";
+    const std::vector<Case> cases = {
+        {"missing scanner", false, {}, std::strerror(ENOENT)},
+        {"non-zero exit", true, failing, "mirelt7: C: is not a FAT drive"},
+    };
+    const std::string map_path = tmp.path() + "/Mirelt_C.mxt";
+    const std::string older = "0/C:\r\n512\r\n512\r\n1\r\n2\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((tmp.path() + "/mirelt7").c_str());
+        if (c.place_scanner) test::place_stand_in(tmp.path(), c.behaviour);
+        test::write_file(map_path, older);
+        calls.clear();
+        dialog->open();
+        press("Command1");
+
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(loads(), 0);
+        const std::vector<std::string> shown = messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("C:"), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find(c.expected_line), std::string::npos) << shown[0];
+        EXPECT_EQ(test::read_file(map_path), older);
+    }
+}
+
+TEST_F(ScanDialogTest, NoDriveSelectedStartsNothing) {
+    state.texts.cur_drive.clear();
+    test::place_stand_in(tmp.path(), StandIn{});
+    dialog->open();
+    press("Command1");
+    EXPECT_EQ(messages(), std::vector<std::string>{no_drive_message()});
+    EXPECT_EQ(loads(), 0);
+    EXPECT_FALSE(test::exists(tmp.path() + "/record.txt"));
+}
+
+// While the scanner runs: its output is live in the console, the main window keeps
+// repainting but takes no clicks (not even later), and the console goes at the end.
+TEST_F(ScanDialogTest, ConsoleShowsOutputLiveWhileTheWindowRepaintsWithoutInput) {
+    StandIn slow;
+    slow.wait_for_go = true;
+    slow.stdout_text = "ファイル名 \\DOCS\\README.TXT\n";
+    slow.stderr_text = "warning: slow drive\n";
+    test::place_stand_in(tmp.path(), slow);
+
+    bool saw_output = false, was_modal = false, busy = false, repainted = false;
+    int paints_before = -1, ticks = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ++ticks;
+        ScanConsole* console = visible_console();
+        if (!console || ticks > 1500) {
+            if (ticks > 1500) test::write_file(tmp.path() + "/go", "");
+            return;
+        }
+        const QString text = console->text();
+        if (!text.contains("README.TXT") || !text.contains("warning: slow drive")) return;
+        saw_output = true;
+        was_modal = QApplication::activeModalWidget() == console;
+        busy = QApplication::overrideCursor() != nullptr;
+        if (paints_before < 0) {
+            paints_before = owner.paints;
+            owner.update();
+            click_through_window_system(owner);
+            return;
+        }
+        repainted = owner.paints > paints_before;
+        if (repainted) test::write_file(tmp.path() + "/go", "");
+    });
+    poll.start();
+    dialog->open();
+    press("Command1");
+    poll.stop();
+
+    EXPECT_TRUE(saw_output);
+    EXPECT_TRUE(was_modal);
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(repainted);
+    EXPECT_EQ(loads(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.clicks, 0) << "a click during the scan must not be replayed";
+    EXPECT_EQ(visible_console(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog->findChildren<ScanConsole*>().isEmpty());
+    EXPECT_TRUE(owner.findChildren<ScanConsole*>().isEmpty());
+}
+
+}  // namespace
+}  // namespace mirelt
