@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "mapdata/load_failure.h"
@@ -16,6 +17,10 @@ struct FixedCase {
     int decimals;
     const char* expected;
 };
+
+void PrintTo(const FixedCase& c, std::ostream* os) {
+    *os << c.value << " in " << c.decimals << " places";
+}
 
 class FixedFormat : public testing::TestWithParam<FixedCase> {};
 
@@ -48,6 +53,10 @@ struct GroupedCase {
     const char* zero_empty;  // "##,###"
 };
 
+void PrintTo(const GroupedCase& c, std::ostream* os) {
+    *os << c.value;
+}
+
 class GroupedFormat : public testing::TestWithParam<GroupedCase> {};
 
 TEST_P(GroupedFormat, SeparatesThousands) {
@@ -73,6 +82,10 @@ struct PercentCase {
     double value;
     const char* expected;
 };
+
+void PrintTo(const PercentCase& c, std::ostream* os) {
+    *os << c.value;
+}
 
 class PercentFormat : public testing::TestWithParam<PercentCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -235,6 +236,10 @@ struct FailureCase {
     std::vector<std::pair<int, std::string>> boxes;  // as the failure leaves them
     bool table_printed;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StatsLoadFailureTest : public StatsLoadTest,
                              public testing::WithParamInterface<FailureCase> {};

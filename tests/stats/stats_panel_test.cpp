@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,10 @@ struct DriveCase {
     std::vector<std::pair<int, std::string>> boxes;
 };
 
+void PrintTo(const DriveCase& c, std::ostream* os) {
+    *os << c.sector << "/" << c.cluster << "/" << c.free_clusters << "/" << c.total;
+}
+
 class DriveInfoTest : public StatsPanelTest, public testing::WithParamInterface<DriveCase> {};
 
 TEST_P(DriveInfoTest, FillsTheDriveBoxes) {
@@ -391,6 +396,10 @@ struct HistogramCase {
     int peak;
     std::vector<std::string> y_labels;  // i = 0, 2, ..., 10
 };
+
+void PrintTo(const HistogramCase& c, std::ostream* os) {
+    *os << "peak " << c.peak;
+}
 
 class HistogramTest : public StatsPanelTest, public testing::WithParamInterface<HistogramCase> {};
 
