@@ -1,0 +1,146 @@
+// The real scanner on a real FAT image, started from the scan dialog, its map loaded
+// through the real loader into a recording display.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mapdata/load_display.h"
+#include "mapdata/map_loader.h"
+#include "scan/child_process.h"
+#include "scan/scan_dialog.h"
+#include "tests/scan/scan_test_support.h"
+
+namespace mirelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingDisplay : public LoadDisplay {
+  public:
+    void initial() override { ++initials; }
+    void show_entry_text(const std::string& text) override { entries.push_back(text); }
+    void select_drive(const std::string& drive) override { drives.push_back(drive); }
+    void set_caption(const std::string& caption) override { captions.push_back(caption); }
+    void set_busy_pointer(bool) override {}
+    void beep() override {}
+    void message_box(const std::string& text) override { messages.push_back(text); }
+    void process_events() override {}
+    void show_drive_info() override {}
+    void show_summary() override { ++summaries; }
+    void setup_map() override {}
+    void mark_map_end() override {}
+    void set_bmp(std::int16_t np, std::int32_t mp) override {
+        cells.push_back({np, mp, int(entries.size()) - 1});
+    }
+    void print_cat_table() override {}
+
+    struct Cell {
+        std::int16_t np;
+        std::int32_t mp;
+        int entry;  // index into entries
+    };
+    int initials = 0, summaries = 0;
+    std::vector<std::string> entries, drives, captions, messages;
+    std::vector<Cell> cells;
+};
+
+void run_tool(const std::vector<std::string>& argv) {
+    std::string err;
+    const ExecResult result = run_process(argv, [&](OutputStream s, std::string_view bytes) {
+        if (s == OutputStream::err) err.append(bytes);
+    });
+    ASSERT_TRUE(result.succeeded()) << argv[0] << ": " << err;
+}
+
+std::string find_tool(const std::vector<std::string>& candidates) {
+    for (const std::string& c : candidates)
+        if (fs::exists(c)) return c;
+    return candidates.front();
+}
+
+int entry_index(const RecordingDisplay& display, const std::string& tail) {
+    for (std::size_t i = 0; i < display.entries.size(); ++i) {
+        const std::string& e = display.entries[i];
+        if (e.size() >= tail.size() && e.compare(e.size() - tail.size(), tail.size(), tail) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+TEST(RealScan, ScansAFat12ImageAndLoadsItsMap) {
+    test::TempDir tmp("realscan");
+    const std::string app_dir = tmp.subdir("Program Dir");
+    fs::copy_file(MIRELT7_PATH, app_dir + "/mirelt7");
+    ::chmod((app_dir + "/mirelt7").c_str(), 0755);
+
+    // 1.44 MB floppy with two-sector (1024-byte) clusters: README.TXT takes 3 clusters,
+    // the directory SUB one and SUB\DATA.BIN 5.
+    const std::string image = tmp.path() + "/floppy.img";
+    run_tool({find_tool({"/usr/sbin/mkfs.fat", "/sbin/mkfs.fat"}), "-C", "-F", "12", "-S", "512",
+              "-s", "2", "-n", "SCANTEST", image, "1440"});
+    test::write_file(tmp.path() + "/README.TXT", std::string(3000, 'r'));
+    test::write_file(tmp.path() + "/DATA.BIN", std::string(5000, 'd'));
+    run_tool({"/usr/bin/mcopy", "-i", image, tmp.path() + "/README.TXT", "::/README.TXT"});
+    run_tool({"/usr/bin/mmd", "-i", image, "::/SUB"});
+    run_tool({"/usr/bin/mcopy", "-i", image, tmp.path() + "/DATA.BIN", "::/SUB/DATA.BIN"});
+    test::write_file(app_dir + "/mtools.conf", "drive x: file=\"" + image + "\"\n");
+
+    AppState state;
+    state.texts.app_dir = app_dir;
+    state.texts.cur_drive = "X:";
+    RecordingDisplay display;
+    MapLoader loader(state, display);
+    std::vector<std::string> dialog_messages;
+    ScanHooks hooks;
+    hooks.initial = [&] { display.initial(); };
+    hooks.disp_map = [&](const std::string& path) { loader.disp_map(path); };
+    hooks.message_box = [&](const std::string& text) { dialog_messages.push_back(text); };
+    ScanDialog dialog(state, hooks);
+
+    dialog.open();
+    dialog.findChild<QCheckBox*>("Check3")->setChecked(true);
+    dialog.findChild<QPushButton*>("Command1")->click();
+
+    ASSERT_TRUE(dialog_messages.empty()) << dialog_messages.front();
+    ASSERT_TRUE(display.messages.empty()) << display.messages.front();
+    EXPECT_TRUE(test::exists(app_dir + "/Mirelt_X.mxt"));
+    EXPECT_EQ(display.drives, std::vector<std::string>{"X:"});
+    EXPECT_EQ(display.summaries, 1);
+    EXPECT_EQ(state.drive.map_drive, "X:");
+    EXPECT_EQ(state.drive.sector_len, 512);
+    EXPECT_EQ(state.drive.cluster_len, 1024);
+
+    constexpr int kUsed = 3 + 1 + 5;
+    EXPECT_EQ(state.drive.total_clusters - state.drive.free_clusters, kUsed);
+    EXPECT_EQ(int(display.cells.size()), kUsed);
+    std::set<std::int32_t> distinct;
+    for (const auto& cell : display.cells) {
+        distinct.insert(cell.mp);
+        EXPECT_GE(cell.mp, 2);
+        EXPECT_LE(cell.mp, state.drive.total_clusters + 1);
+    }
+    EXPECT_EQ(int(distinct.size()), kUsed);
+
+    const int readme = entry_index(display, "README.TXT");
+    const int data = entry_index(display, "DATA.BIN");
+    ASSERT_GE(readme, 0);
+    ASSERT_GE(data, 0);
+    auto cells_of = [&](int entry) {
+        return std::count_if(display.cells.begin(), display.cells.end(),
+                             [&](const auto& c) { return c.entry == entry; });
+    };
+    EXPECT_EQ(cells_of(readme), 3);
+    EXPECT_EQ(cells_of(data), 5);
+    EXPECT_EQ(state.stats.file_len_total, 3000.0 + 5000.0);
+}
+
+}  // namespace
+}  // namespace mirelt
