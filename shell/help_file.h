@@ -1,0 +1,60 @@
+#pragma once
+
+// The help file MIRELT95.HLP: its topics and keyword index (format at the top of the
+// file itself, help/MIRELT95.HLP), and finding it in the program directory.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+class QByteArray;
+
+namespace mirelt {
+
+inline constexpr const char* kHelpFileName = "MIRELT95.HLP";
+// The topic that help on help (helpItem 4) shows; every help file must have it.
+inline constexpr const char* kHelpOnHelpTopic = "using_help";
+
+struct HelpTopic {
+    QString id;
+    QString title;
+    QStringList keywords;
+    QStringList paragraphs;  // lines of a paragraph joined by '\n'
+};
+
+struct HelpKeyword {
+    QString keyword;
+    QList<int> topics;  // indexes into HelpFile::topics, in file order
+};
+
+struct HelpFile {
+    QList<HelpTopic> topics;      // in file order: the contents list
+    QList<HelpKeyword> keywords;  // sorted, each keyword once
+
+    int find(const QString& id) const;  // -1 when absent
+};
+
+// Parses the file's bytes. On failure returns nothing and sets `error` (with the line).
+std::optional<HelpFile> parse_help_file(const QByteArray& bytes, QString* error);
+
+// The path of the help file in `dir`, matched whatever the case of its name (an exact
+// "MIRELT95.HLP" wins), or "" when there is none.
+std::string find_help_file(const std::string& dir);
+
+struct LoadedHelp {
+    std::optional<HelpFile> help;
+    std::string message;  // when there is no help: the message naming the file
+};
+
+LoadedHelp load_help_file(const std::string& app_dir);
+
+// Keyword indexes (into HelpFile::keywords) whose keyword contains `typed`, comparing
+// width- and case-folded forms, so "bmp" finds "ＢＭＰ保存".
+QList<int> matching_keywords(const HelpFile& help, const QString& typed);
+
+// A topic's body as rich text; [[id]] links become "topic:id" anchors with the title.
+QString topic_html(const HelpFile& help, int topic);
+
+}  // namespace mirelt

@@ -1,0 +1,74 @@
+#include "shell/user_dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace mirelt {
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+QStringList qt_name_filters(const std::string& filter) {
+    const QStringList parts = qs(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << parts[i] + QStringLiteral(" (") + patterns.trimmed() + QLatin1Char(')');
+    }
+    if (parts.size() % 2 == 1 && !parts.back().isEmpty()) filters << parts.back();
+    return filters;
+}
+
+std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* parent, const std::string& filter,
+                                                   const std::string& start_name) {
+    auto dialog = std::make_unique<QFileDialog>(parent);
+    // Native dialogs differ in how they match patterns; ours ignores case like the
+    // original platform, so a scanner's "MIRELT_C.MXT" shows under "*.mxt".
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::ReadOnly);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilters(qt_name_filters(filter));
+    dialog->setFilter(QDir::AllDirs | QDir::Files | QDir::Drives | QDir::NoDot);
+    dialog->selectFile(qs(start_name));
+    return dialog;
+}
+
+std::string QtUserDialogs::open_file(const std::string& filter, const std::string& start_name) {
+    auto dialog = make_open_file_dialog(parent_, filter, start_name);
+    if (dialog->exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog->selectedFiles();
+    return files.isEmpty() ? std::string() : files.front().toStdString();
+}
+
+std::string QtUserDialogs::input_box(const std::string& prompt, const std::string& title,
+                                     const std::string& default_answer) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent_, qs(title), qs(prompt), QLineEdit::Normal,
+                                                 qs(default_answer), &ok);
+    return ok ? answer.toStdString() : std::string();
+}
+
+bool QtUserDialogs::ask_yes_no(const std::string& text, const std::string& title) {
+    QMessageBox box(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Yes | QMessageBox::No,
+                    parent_);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QtUserDialogs::message_box(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kApplicationTitle), qs(text),
+                    QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+}  // namespace mirelt

@@ -1,0 +1,321 @@
+// The menu commands with scripted dialogs: open, display mode, BMP saving, about, quit.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "display/image_surface.h"
+#include "display/map_painter.h"
+#include "display/offscreen_controls.h"
+#include "shell/menu_commands.h"
+#include "tests/shell/test_menu_scripted_dialogs.h"
+
+namespace mirelt {
+namespace {
+
+using test::ScriptedDialogs;
+
+std::string path_in(const QTemporaryDir& dir, const char* name) {
+    return QDir(dir.path()).filePath(QString::fromUtf8(name)).toStdString();
+}
+
+// The main window's side of the commands: recorded calls and a real Picture1.
+class MenuCommandsTest : public ::testing::Test {
+  protected:
+    MenuCommandsTest() {
+        state.texts.app_dir = dir.path().toStdString();
+        targets.initial = [this] { events.push_back("initial"); };
+        targets.disp_map = [this](const std::string& path) {
+            events.push_back("disp_map " + path);
+            load_menu_enabled = menu.dsp_clust()->isEnabled();
+        };
+        targets.open_scan_dialog = [this] { events.push_back("scan dialog"); };
+        targets.picture1 = [this]() -> Surface& { return controls.picture(1); };
+        targets.picture1_image = [this]() -> const QImage& { return controls.image(1).image(); };
+        targets.quit = [this] { events.push_back("quit"); };
+        handler = std::make_unique<MenuCommandHandler>(state, menu, dialogs, targets, nullptr);
+        menu.connect_commands(*handler);
+    }
+
+    void trigger(const char* name) {
+        QAction* action = bar.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        action->trigger();
+    }
+
+    // A small map with one cell of path number 3 (blue) at cluster 33: (4, 7)-(7, 9).
+    void paint_known_cell() {
+        state.drive.map_drive = "C:";
+        state.drive.total_clusters = 100;
+        MapPainter painter(state, controls);
+        painter.setup_map();
+        painter.set_bmp(3, 33);
+    }
+
+    QTemporaryDir dir;
+    AppState state;
+    OffscreenControls controls{1024, 768};
+    QMenuBar bar;
+    MenuBar menu{bar};
+    ScriptedDialogs dialogs;
+    MenuTargets targets;
+    std::unique_ptr<MenuCommandHandler> handler;
+    std::vector<std::string> events;
+    bool load_menu_enabled = true;
+};
+
+TEST_F(MenuCommandsTest, OpenClearsThenLoadsTheChosenFile) {
+    const std::string map = path_in(dir, "Mirelt_C.MXT");
+    dialogs.file_answers = {map};
+    trigger("dsp_clust");
+    EXPECT_EQ(events, (std::vector<std::string>{"initial", "disp_map " + map}));
+    ASSERT_EQ(dialogs.kinds(), std::vector<std::string>{"open_file"});
+    EXPECT_EQ(dialogs.calls[0].text, "テキストファイル(*.MXT)|*.mxt");
+    EXPECT_EQ(dialogs.calls[0].default_answer, "");
+    EXPECT_FALSE(load_menu_enabled) << "dsp_clust is disabled while its load runs";
+    EXPECT_TRUE(menu.dsp_clust()->isEnabled());
+    EXPECT_TRUE(menu.serch_item(0)->isEnabled());
+}
+
+TEST_F(MenuCommandsTest, CancelledOpenLeavesTheDisplaysCleared) {
+    dialogs.file_answers = {""};
+    trigger("dsp_clust");
+    EXPECT_EQ(events, std::vector<std::string>{"initial"});
+    EXPECT_TRUE(menu.dsp_clust()->isEnabled());
+}
+
+TEST_F(MenuCommandsTest, ScanAndQuitReachTheirTargets) {
+    trigger("serchItem0");
+    trigger("serchItem2");
+    EXPECT_EQ(events, (std::vector<std::string>{"scan dialog", "quit"}));
+}
+
+TEST_F(MenuCommandsTest, DisplayModeSwitchesBothWaysAndBack) {
+    Surface& picture1 = controls.picture(1);
+    picture1.set_persistent(false);
+    struct Step {
+        const char* entry;
+        bool persistent;
+    };
+    for (const Step& s :
+         {Step{"dmodeItem2", true}, Step{"dmodeItem0", false}, Step{"dmodeItem2", true},
+          Step{"dmodeItem2", true}, Step{"dmodeItem0", false}, Step{"dmodeItem0", false}}) {
+        trigger(s.entry);
+        EXPECT_EQ(picture1.persistent(), s.persistent) << s.entry;
+        EXPECT_EQ(menu.save_bmp()->isVisible(), s.persistent) << s.entry;
+        EXPECT_EQ(menu.dmode_item(2)->isChecked(), s.persistent) << s.entry;
+        EXPECT_EQ(menu.dmode_item(0)->isChecked(), !s.persistent) << s.entry;
+    }
+}
+
+TEST_F(MenuCommandsTest, OtherDisplayModeIndexesDoNothing) {
+    Surface& picture1 = controls.picture(1);
+    set_display_mode(2, menu, picture1);
+    for (int index : {1, 3, -1, 6}) {
+        set_display_mode(index, menu, picture1);
+        EXPECT_TRUE(picture1.persistent()) << index;
+        EXPECT_TRUE(menu.save_bmp()->isVisible()) << index;
+        EXPECT_TRUE(menu.dmode_item(2)->isChecked()) << index;
+    }
+}
+
+TEST_F(MenuCommandsTest, ProposedNameUsesProgramDirectoryAndDriveLetter) {
+    state.texts.app_dir = "/opt/mirelt";
+    EXPECT_EQ(proposed_bmp_name(state), "/opt/mirelt/Drive_.bmp") << "no header loaded yet";
+    state.drive.map_drive = "d:";
+    EXPECT_EQ(proposed_bmp_name(state), "/opt/mirelt/Drive_d.bmp");
+    state.texts.app_dir = "C:";
+    state.drive.map_drive = "E:";
+    EXPECT_EQ(proposed_bmp_name(state), "C:/Drive_E.bmp");
+}
+
+TEST_F(MenuCommandsTest, SavesThePictureAsA24BitBmp) {
+    paint_known_cell();
+    trigger("dmodeItem2");
+    const std::string proposed = path_in(dir, "Drive_C.bmp");
+    dialogs.input_answers = {proposed};
+    dialogs.yes_no_answers = {true};
+    trigger("save_bmp");
+
+    ASSERT_EQ(dialogs.kinds(), (std::vector<std::string>{"input_box", "ask_yes_no"}));
+    EXPECT_EQ(dialogs.calls[0].text, "ＢＭＰファイル名を入力");
+    EXPECT_EQ(dialogs.calls[0].title, "Input BMP File Name");
+    EXPECT_EQ(dialogs.calls[0].default_answer, proposed);
+    EXPECT_EQ(dialogs.calls[1].text, proposed + "で保管します。");
+    EXPECT_EQ(dialogs.calls[1].title, "実行確認");
+    EXPECT_EQ(state.texts.work_str, proposed);
+
+    QFile file(QString::fromStdString(proposed));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GE(bytes.size(), 54);
+    EXPECT_EQ(bytes.left(2), QByteArray("BM"));
+    EXPECT_EQ(static_cast<unsigned char>(bytes[28]), 24) << "bits per pixel";
+
+    const ImageSurface& picture1 = controls.image(1);
+    QImage saved;
+    ASSERT_TRUE(saved.load(QString::fromStdString(proposed), "BMP"));
+    EXPECT_EQ(saved.size(), picture1.image().size());
+    const int x = picture1.to_px_x(5), y = picture1.to_px_y(8);  // inside cluster 33's cell
+    EXPECT_EQ(saved.pixelColor(x, y), QColor(0, 0, 255));
+    EXPECT_EQ(saved.pixelColor(picture1.to_px_x(5), picture1.to_px_y(3)), QColor(0, 0, 0))
+        << "the free cluster 1 stays black";
+}
+
+TEST_F(MenuCommandsTest, ShortAnswersAskNothingAndSaveNothing) {
+    paint_known_cell();
+    // Characters count, not bytes: three Japanese characters are a short answer.
+    for (const char* answer : {"", "a", "abc", "あいう", "C:\\"}) {
+        dialogs.calls.clear();
+        dialogs.input_answers = {answer};
+        EXPECT_EQ(save_map_picture(state, dialogs, controls.image(1).image()),
+                  BmpSaveResult::not_asked)
+            << answer;
+        EXPECT_EQ(dialogs.kinds(), std::vector<std::string>{"input_box"}) << answer;
+        EXPECT_EQ(state.texts.work_str, answer) << "the answer replaces work_str";
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(MenuCommandsTest, FourCharacterAnswerIsAskedAndDeclinedSavesNothing) {
+    paint_known_cell();
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    dialogs.input_answers = {"あ.bm"};
+    dialogs.yes_no_answers = {false};
+    const BmpSaveResult result = save_map_picture(state, dialogs, controls.image(1).image());
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(result, BmpSaveResult::declined);
+    EXPECT_EQ(dialogs.kinds(), (std::vector<std::string>{"input_box", "ask_yes_no"}));
+    EXPECT_EQ(dialogs.calls[1].text, "あ.bmで保管します。");
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(MenuCommandsTest, UnwritablePathGivesAMessageNamingTheFileAndTheWindowGoesOn) {
+    paint_known_cell();
+    const std::string blocker = path_in(dir, "a-file");
+    {
+        QFile f(QString::fromStdString(blocker));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const std::string& bad :
+         {path_in(dir, "no-such-folder/map.bmp"), blocker + "/map.bmp", dir.path().toStdString()}) {
+        dialogs.calls.clear();
+        dialogs.input_answers = {bad};
+        dialogs.yes_no_answers = {true};
+        EXPECT_EQ(save_map_picture(state, dialogs, controls.image(1).image()),
+                  BmpSaveResult::failed)
+            << bad;
+        ASSERT_EQ(dialogs.kinds(),
+                  (std::vector<std::string>{"input_box", "ask_yes_no", "message_box"}));
+        EXPECT_NE(dialogs.calls[2].text.find(bad), std::string::npos) << dialogs.calls[2].text;
+    }
+    // Still usable: the next command works.
+    const std::string good = path_in(dir, "good.bmp");
+    dialogs.input_answers = {good};
+    dialogs.yes_no_answers = {true};
+    EXPECT_EQ(save_map_picture(state, dialogs, controls.image(1).image()), BmpSaveResult::saved);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(good)));
+}
+
+TEST_F(MenuCommandsTest, WriteProtectedFolderGivesTheMessage) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes through permissions";
+    paint_known_cell();
+    const QString locked = QDir(dir.path()).filePath("locked");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    const std::string bad = QDir(locked).filePath("map.bmp").toStdString();
+    dialogs.input_answers = {bad};
+    dialogs.yes_no_answers = {true};
+    EXPECT_EQ(save_map_picture(state, dialogs, controls.image(1).image()), BmpSaveResult::failed);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(dialogs.kinds().back(), "message_box");
+    EXPECT_NE(dialogs.calls.back().text.find(bad), std::string::npos);
+}
+
+TEST_F(MenuCommandsTest, AboutBoxIsCreatedOnFirstUseAndShownNotModal) {
+    EXPECT_EQ(handler->about_box(), nullptr);
+    trigger("helpItem6");
+    AboutBox* box = handler->about_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    box->command1()->click();
+    EXPECT_FALSE(box->isVisible());
+    trigger("helpItem6");
+    EXPECT_EQ(handler->about_box(), box) << "shown again, not made again";
+    EXPECT_TRUE(box->isVisible());
+}
+
+TEST_F(MenuCommandsTest, HelpCommandsWithoutAHelpFileGiveOneMessageEach) {
+    for (const char* entry : {"helpItem0", "helpItem2", "helpItem4"}) {
+        dialogs.calls.clear();
+        trigger(entry);
+        ASSERT_EQ(dialogs.kinds(), std::vector<std::string>{"message_box"}) << entry;
+        EXPECT_NE(dialogs.calls[0].text.find(path_in(dir, "MIRELT95.HLP")), std::string::npos)
+            << dialogs.calls[0].text;
+    }
+}
+
+// Quit ends the process even from inside a load that runs the event loop itself. The
+// child is this test program again, running only the scenario below.
+constexpr const char* kQuitChildVariable = "MIRELT_TEST_QUIT_CHILD";
+
+TEST(QuitDuringLoad, ChildScenario) {
+    if (!std::getenv(kQuitChildVariable)) GTEST_SKIP() << "run by QuitDuringLoad.EndsAtOnce";
+    AppState state;
+    QMenuBar bar;
+    MenuBar menu(bar);
+    ScriptedDialogs dialogs;
+    dialogs.file_answers = {"/nonexistent/map.mxt"};
+    MenuTargets targets;
+    targets.initial = [] {};
+    targets.disp_map = [&](const std::string&) {
+        std::puts("load running");
+        std::fflush(stdout);
+        QTimer::singleShot(50, &bar, [&] { menu.serch_item(2)->trigger(); });
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::puts("load finished");
+    };
+    MenuCommandHandler handler(state, menu, dialogs, targets, nullptr);
+    menu.connect_commands(handler);
+    menu.dsp_clust()->trigger();
+    FAIL() << "quit did not end the program";
+}
+
+TEST(QuitDuringLoad, EndsAtOnce) {
+    if (std::getenv(kQuitChildVariable)) GTEST_SKIP();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kQuitChildVariable), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=QuitDuringLoad.ChildScenario")});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("load running")) << out.toStdString();
+    EXPECT_FALSE(out.contains("load finished")) << out.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+}
+
+}  // namespace
+}  // namespace mirelt
