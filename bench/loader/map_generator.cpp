@@ -1,0 +1,260 @@
+#include "bench/loader/map_generator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+namespace mirelt {
+
+namespace {
+
+// Small, fully specified generator, so a seed gives the same map everywhere.
+class Rng {
+  public:
+    explicit Rng(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    std::uint64_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
+
+  private:
+    std::uint64_t state_;
+};
+
+struct Entry {
+    std::string name;
+    int parent = -1;  // index of the directory; -1 for the root
+    int depth = 0;
+    bool directory = false;
+    bool deleted = false;
+    std::int32_t size = 0;
+    std::vector<std::int32_t> chain;
+    std::vector<int> children;
+};
+
+class Fat {
+  public:
+    explicit Fat(std::int32_t total)
+        : used_(static_cast<std::size_t>(total) + 2, false), total_(total) {}
+
+    std::int32_t free() const { return total_ - used_count_; }
+    std::int32_t used() const { return used_count_; }
+
+    // Next-fit from the last allocation, like DOS: holes left by deletions are taken
+    // first once the search wraps, which splits the files copied into them.
+    void allocate(std::int32_t count, std::vector<std::int32_t>& chain) {
+        while (count > 0) {
+            if (next_ > total_ + 1) next_ = 2;
+            if (!used_[static_cast<std::size_t>(next_)]) {
+                used_[static_cast<std::size_t>(next_)] = true;
+                chain.push_back(next_);
+                ++used_count_;
+                --count;
+            }
+            ++next_;
+        }
+    }
+    void release(const std::vector<std::int32_t>& chain) {
+        for (const std::int32_t c : chain) used_[static_cast<std::size_t>(c)] = false;
+        used_count_ -= static_cast<std::int32_t>(chain.size());
+    }
+    void rewind() { next_ = 2; }
+
+  private:
+    std::vector<bool> used_;
+    std::int32_t total_;
+    std::int32_t used_count_ = 0;
+    std::int32_t next_ = 2;
+};
+
+constexpr std::string_view kJapaneseDirs[] = {"文書", "写真", "報告書", "下書き", "資料",
+                                              "音楽", "ﾃﾞｰﾀ", "会議録", "2026年", "バックアップ"};
+constexpr std::string_view kPlainDirs[] = {"DOCS", "Program Files", "data", "cache", "SRC",
+                                           "TEMP", "backup",        "lib",  "BIN",   "old"};
+constexpr std::string_view kJapaneseFiles[] = {"会議の議事録",
+                                               "写真一覧",
+                                               "報告書（第三回）",
+                                               "ﾊﾝｶｸｶﾀｶﾅ",
+                                               "予定表",
+                                               "請求書",
+                                               "メモ",
+                                               "長いファイル名の例 - とても長い名前のテキスト"};
+constexpr std::string_view kPlainFiles[] = {
+    "README", "IMG_", "report, final version", "setup", "viewer", "notes", "cache_", "data"};
+constexpr std::string_view kExtensions[] = {".TXT", ".JPG", ".DAT", ".BIN",
+                                            ".txt", ".ini", ".tmp", ".doc"};
+
+class Builder {
+  public:
+    Builder(const MapSpec& spec) : spec_(spec), rng_(spec.seed), fat_(spec.total_clusters) {}
+
+    GeneratedMap build(std::ostream& out) {
+        const std::int32_t target =
+            static_cast<std::int32_t>(spec_.used_share * spec_.total_clusters);
+        for (int i = 0; i < spec_.directories; ++i) add_directory();
+        const int first_wave = spec_.files * 2 / 3;
+        const std::int32_t per_file =
+            std::max<std::int32_t>(1, (target - fat_.used()) / std::max(1, spec_.files));
+        for (int i = 0; i < first_wave; ++i) add_file(per_file, target * 9 / 10);
+        // Delete about half the files of the first wave, then copy the rest into the holes.
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            Entry& e = entries_[i];
+            if (!e.directory && rng_.below(2) == 0) {
+                fat_.release(e.chain);
+                e.deleted = true;
+            }
+        }
+        fat_.rewind();
+        for (int i = first_wave; i < spec_.files; ++i) add_file(per_file, target);
+        // Directories that grew after their files were written.
+        for (std::size_t i = 0; i < entries_.size() && fat_.free() > 0; ++i) {
+            if (entries_[i].directory && rng_.below(4) == 0) fat_.allocate(1, entries_[i].chain);
+        }
+        write(out);
+        return {fat_.used(), written_};
+    }
+
+  private:
+    int pick_directory(int max_depth, bool deep) {
+        std::vector<int> candidates{-1, -1, -1};  // the root weighs more
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].directory && entries_[i].depth < max_depth)
+                candidates.push_back(static_cast<int>(i));
+        }
+        // Folders go under the deepest of three, files half the time under the deeper of two: every
+        // path number gets entries, and the root keeps some.
+        const auto any = [&] {
+            return candidates[static_cast<std::size_t>(
+                rng_.below(static_cast<int>(candidates.size())))];
+        };
+        const int a = any();
+        if (!deep && rng_.below(2) == 0) return a;
+        const int b = any();
+        const int c = deep ? any() : a;
+        const int ab = depth_of(a) >= depth_of(b) ? a : b;
+        return depth_of(ab) >= depth_of(c) ? ab : c;
+    }
+    int depth_of(int parent) const {
+        return parent < 0 ? -1 : entries_[static_cast<std::size_t>(parent)].depth;
+    }
+
+    int add_entry(Entry e) {
+        entries_.push_back(std::move(e));
+        const int index = static_cast<int>(entries_.size()) - 1;
+        const int parent = entries_.back().parent;
+        (parent < 0 ? roots_ : entries_[static_cast<std::size_t>(parent)].children)
+            .push_back(index);
+        return index;
+    }
+
+    std::string name(bool directory) {
+        const bool japanese = spec_.japanese_names && rng_.below(2) == 0;
+        const int n = ++serial_;
+        if (directory) {
+            const auto& pool = japanese ? kJapaneseDirs : kPlainDirs;
+            return std::string(pool[static_cast<std::size_t>(rng_.below(10))]) +
+                   (n > 10 ? std::to_string(n) : "");
+        }
+        const auto& pool = japanese ? kJapaneseFiles : kPlainFiles;
+        return std::string(pool[static_cast<std::size_t>(rng_.below(8))]) + std::to_string(n) +
+               std::string(kExtensions[static_cast<std::size_t>(rng_.below(8))]);
+    }
+
+    void add_directory() {
+        if (fat_.free() == 0) return;
+        Entry e;
+        e.parent = pick_directory(spec_.max_depth - 1, true);
+        e.depth = depth_of(e.parent) + 1;
+        e.directory = true;
+        e.name = name(true);
+        fat_.allocate(1, e.chain);
+        add_entry(std::move(e));
+    }
+
+    void add_file(std::int32_t per_file, std::int32_t limit) {
+        Entry e;
+        e.parent = pick_directory(spec_.max_depth, false);
+        e.depth = depth_of(e.parent) + 1;
+        e.name = name(false);
+        const std::int64_t cl = spec_.cluster_len;
+        const int kind = rng_.below(20);
+        if (kind == 0) {
+            e.size = 0;  // an empty file: no clusters
+        } else {
+            // Log-uniform sizes from 100 bytes up to a few times the average file.
+            const double hi =
+                std::max(200.0, static_cast<double>(per_file) * 12.0 * static_cast<double>(cl));
+            double size =
+                std::exp(std::log(100.0) + rng_.unit() * (std::log(hi) - std::log(100.0)));
+            std::int64_t clusters = (static_cast<std::int64_t>(size) + cl - 1) / cl;
+            const std::int64_t room =
+                std::max<std::int64_t>(0, std::min<std::int64_t>(limit - fat_.used(), fat_.free()));
+            clusters = std::min({clusters, room, std::int64_t{32000}});
+            if (clusters == 0) return;
+            // One file in eight fills its clusters exactly.
+            size = kind < 3 ? static_cast<double>(clusters * cl)
+                            : static_cast<double>((clusters - 1) * cl + 1 +
+                                                  rng_.below(static_cast<int>(cl)));
+            e.size = static_cast<std::int32_t>(std::min<double>(size, 2147483647.0));
+            fat_.allocate(static_cast<std::int32_t>(clusters), e.chain);
+        }
+        add_entry(std::move(e));
+    }
+
+    void write(std::ostream& out) {
+        out << "0/" << spec_.drive << "\\\r\n"
+            << spec_.sector_len << "\r\n"
+            << spec_.cluster_len << "\r\n"
+            << fat_.free() << "\r\n"
+            << spec_.total_clusters << "\r\n";
+        for (const int i : roots_) write_entry(out, i, "\\");
+    }
+
+    void write_entry(std::ostream& out, int index, const std::string& dir) {
+        const Entry& e = entries_[static_cast<std::size_t>(index)];
+        if (e.deleted) return;
+        const std::string path = dir + e.name + (e.directory ? "\\" : "");
+        const std::string text = std::to_string(e.depth) + ":" + path;
+        if (text.find(',') != std::string::npos) {
+            out << '"' << text << "\"\r\n";
+        } else {
+            out << text << "\r\n";
+        }
+        out << e.size << "\r\n";
+        for (const std::int32_t c : e.chain) out << c << "\r\n";
+        ++written_;
+        for (const int child : e.children) write_entry(out, child, path);
+    }
+
+    const MapSpec& spec_;
+    Rng rng_;
+    Fat fat_;
+    std::vector<Entry> entries_;
+    std::vector<int> roots_;
+    int serial_ = 0;
+    int written_ = 0;
+};
+
+}  // namespace
+
+GeneratedMap generate_map(std::ostream& out, const MapSpec& spec) {
+    return Builder(spec).build(out);
+}
+
+MapSpec large_map_spec(std::int32_t total_clusters) {
+    MapSpec spec;
+    spec.total_clusters = total_clusters;
+    spec.cluster_len = total_clusters <= 4096 ? 512 : (total_clusters <= 65000 ? 2048 : 4096);
+    spec.directories = std::max(8, total_clusters / 120);
+    spec.files = std::max(40, total_clusters / 12);
+    spec.used_share = 0.85;
+    spec.seed = static_cast<std::uint64_t>(total_clusters);
+    return spec;
+}
+
+}  // namespace mirelt

@@ -1,0 +1,175 @@
+// mirelt-report as a real process, from a fixture program directory: a copy of the
+// binary next to an mtools.conf that names D: as a FAT image made with mkfs.fat.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/mapdata/temp_dir.h"
+
+extern char** environ;
+
+namespace mirelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+Outcome run(const std::vector<std::string>& argv) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[1]);
+    Outcome outcome;
+    char buf[4096];
+    for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;)
+        outcome.out.append(buf, static_cast<std::size_t>(n));
+    close(pipe_fds[0]);
+    if (rc != 0) return outcome;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+class ReportProcess : public testing::Test {
+  protected:
+    void SetUp() override {
+        report = (dir.path() / "mirelt-report").string();
+        fs::copy_file(MIRELT_REPORT_PATH, report);
+        fs::permissions(report, fs::perms::owner_all);
+        const std::string image = (dir.path() / "d.img").string();
+        ASSERT_EQ(run({"/sbin/mkfs.fat", "-C", image, "1440"}).status, 0);
+        dir.write("mtools.conf", "drive d: file=\"" + image + "\"\n");
+    }
+
+    Outcome report_on(const std::string& map) { return run({report, dir.write("map.mxt", map)}); }
+
+    test::TempDir dir;
+    std::string report;
+};
+
+const std::string kMap =
+    "0/D:\\\r\n512\r\n2048\r\n60\r\n100\r\n"
+    "1:\\DOCS\\\r\n0\r\n2\r\n"
+    "1:\\DOCS\\a.txt\r\n3000\r\n3\r\n4\r\n"
+    "2:\\DOCS\\SUB\\\r\n0\r\n5\r\n"
+    "2:\\DOCS\\SUB\\b.bin\r\n4096\r\n9\r\n10\r\n12\r\n"
+    "8:\\hidden\r\n1\r\n20\r\n";
+
+TEST_F(ReportProcess, PrintsWhatTheViewerShows) {
+    const Outcome o = report_on(kMap);
+    EXPECT_EQ(o.status, 0);
+    // 3000 of 4096 bytes is 0.732 (bin 7); 4096 bytes fill two clusters (bin 10); 1 of
+    // 2048 bytes is bin 0. Path 8 is counted in a hidden row, outside the totals.
+    EXPECT_EQ(o.out,
+              "drive\tD:\t512\t2048\t60\t100\n"
+              "table\t0\t0\t0\t0\t0\t0\n"
+              "table\t1\t1\t1\t1\t0\t3\n"
+              "table\t2\t1\t1\t1\t1\t4\n"
+              "table\t3\t0\t0\t0\t0\t0\n"
+              "table\t4\t0\t0\t0\t0\t0\n"
+              "table\t5\t0\t0\t0\t0\t0\n"
+              "table\t6\t0\t0\t0\t0\t0\n"
+              "table\t7\t2\t2\t2\t1\t7\n"
+              "hist\t1\t0\t0\t0\t0\t0\t0\t1\t0\t0\t1\n"
+              "files\t3\t7097\t1.7329102\t1.536442\n");
+}
+
+TEST_F(ReportProcess, UnknownDriveFailsAfterTheFigures) {
+    const Outcome o = report_on("0/W:\\\r\n512\r\n1024\r\n1\r\n9\r\n");
+    const std::string path = (dir.path() / "map.mxt").string();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out,
+              "drive\tW:\t512\t1024\t1\t9\n"
+              "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
+              "files\t0\t0\t0\t0\n"
+              "message\tFile Nmae " +
+                  path + " 読み込みエラー\n");
+}
+
+TEST_F(ReportProcess, FailureAtTheSummaryStillShowsTheTable) {
+    // Every cluster used, but no entry with a size: the mean is undefined.
+    const Outcome o = report_on("0/d:\\\r\n512\r\n1024\r\n0\r\n9\r\n1:\\x\\\r\n0\r\n2\r\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("drive\td:\t512\t1024\t0\t9\n"),
+              std::string::npos);  // as read, lower case
+    EXPECT_NE(o.out.find("table\t7\t1\t0\t0\t0\t1\n"), std::string::npos);
+    EXPECT_NE(o.out.find("message\tFile Nmae "), std::string::npos);
+}
+
+TEST_F(ReportProcess, ZeroDataClustersFailAtTheDriveInformation) {
+    const Outcome o = report_on("0/D:\\\r\n512\r\n1024\r\n0\r\n0\r\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out.find("drive\t"), std::string::npos);
+    EXPECT_NE(o.out.find("message\t"), std::string::npos);
+}
+
+TEST_F(ReportProcess, EmptyAndMissingFilesFail) {
+    EXPECT_EQ(report_on("").status, 1);
+    const Outcome missing = run({report, (dir.path() / "absent.mxt").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out,
+              "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\nfiles\t0\t0\t0\t0\nmessage\tFile Nmae " +
+                  (dir.path() / "absent.mxt").string() + " 読み込みエラー\n");
+}
+
+TEST_F(ReportProcess, UsageErrors) {
+    EXPECT_EQ(run({report}).status, 2);
+    EXPECT_EQ(run({report, "a.mxt", "b.mxt"}).status, 2);
+    EXPECT_EQ(run({report, ""}).status, 2);
+}
+
+TEST_F(ReportProcess, BundledSampleLoadsOnDriveD) {
+    const Outcome o = run({report, MIRELT_SAMPLE_PATH});
+    ASSERT_EQ(o.status, 0) << o.out;
+    std::istringstream lines(o.out);
+    std::string kind;
+    std::array<long long, 5> sum{};
+    std::array<long long, 5> totals{};
+    bool drive_seen = false;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        fields >> kind;
+        if (kind == "drive") {
+            std::string drive;
+            fields >> drive;
+            EXPECT_EQ(drive, "D:");
+            drive_seen = true;
+        } else if (kind == "table") {
+            int row = 0;
+            std::array<long long, 5> c{};
+            fields >> row >> c[0] >> c[1] >> c[2] >> c[3] >> c[4];
+            EXPECT_EQ(c[4], c[0] + c[1] + c[2] + c[3]) << line;
+            for (int i = 0; i < 5; ++i)
+                (row < 7 ? sum : totals)[static_cast<std::size_t>(i)] +=
+                    c[static_cast<std::size_t>(i)];
+        }
+    }
+    EXPECT_TRUE(drive_seen);
+    EXPECT_EQ(sum, totals);   // the sample has no path 7 entries
+    EXPECT_GT(totals[3], 0);  // and fragmented files
+    EXPECT_GE(totals[0], 5);
+}
+
+}  // namespace
+}  // namespace mirelt
