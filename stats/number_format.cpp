@@ -116,8 +116,7 @@ std::string format_hex(std::int32_t v) {
 }
 
 std::string format_hex_count(std::int32_t v) {
-    const std::string hex = format_hex(v);
-    return last_chars("0000" + hex + "H", std::max<std::size_t>(5, hex.size() + 1));
+    return last_chars("0000" + format_hex(v) + "H", 5);
 }
 
 std::string format_blank_led(long long v) {

@@ -25,8 +25,8 @@ std::string format_fixed(double v, int decimals);
 // Upper-case hexadecimal without leading zeros; a negative value as its 32-bit two's
 // complement (-1 is FFFFFFFF).
 std::string format_hex(std::int32_t v);
-// A cluster count as at least four hexadecimal digits and "H" (85 is 0055H). Longer
-// values keep every digit (0x12345 is 12345H) rather than losing the leading ones.
+// A cluster count in the drive boxes' fixed five-character form: four hexadecimal
+// digits and "H" (85 is 0055H). Wider values keep only their last four digits.
 std::string format_hex_count(std::int32_t v);
 
 // Decimal with one leading blank when not negative, a minus sign otherwise (" 5", "-5").

@@ -119,10 +119,10 @@ TEST(HexFormat, UpperCaseWithoutLeadingZerosAndTwosComplement) {
     for (const auto& [v, expected] : cases) EXPECT_EQ(format_hex(v), expected) << v;
 }
 
-TEST(HexFormat, ClusterCountsHaveFourDigitsAtLeastAndLoseNone) {
+TEST(HexFormat, ClusterCountsAreFourDigitsAndH) {
     const std::pair<std::int32_t, const char*> cases[] = {
         {0, "0000H"},      {85, "0055H"},       {4011, "0FABH"},     {4096, "1000H"},
-        {0xFFFF, "FFFFH"}, {0x10000, "10000H"}, {0x12345, "12345H"}, {-1, "FFFFFFFFH"},
+        {0xFFFF, "FFFFH"}, {0x10000, "0000H"},  {0x12345, "2345H"},  {-1, "FFFFH"},
     };
     for (const auto& [v, expected] : cases) EXPECT_EQ(format_hex_count(v), expected) << v;
 }
