@@ -26,9 +26,12 @@ PictureBox::PictureBox(Rgb background, BorderStyle border, QWidget* parent, doub
 
 void PictureBox::set_geometry_twips(int left, int top, int width, int height) {
     const double tpp = surface_.twips_per_pixel();
-    setGeometry(twips_to_pixels(left, tpp), twips_to_pixels(top, tpp),
-                std::max(twips_to_pixels(width, tpp), 1),
-                std::max(twips_to_pixels(height, tpp), 1));
+    const int w = std::max(twips_to_pixels(width, tpp), 1);
+    const int h = std::max(twips_to_pixels(height, tpp), 1);
+    setGeometry(twips_to_pixels(left, tpp), twips_to_pixels(top, tpp), w, h);
+    // A hidden widget gets its resize event only when shown; drawing before that (the
+    // startup's initial) must already land on a surface of the final size.
+    surface_.resize(w - 2 * border_px(), h - 2 * border_px());
 }
 
 void PictureBox::resizeEvent(QResizeEvent*) {

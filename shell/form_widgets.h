@@ -1,0 +1,42 @@
+#pragma once
+
+// The controls of Form1, built with their object names, captions, colours, fonts and
+// borders, and placed from a WindowLayout.
+
+#include <array>
+
+#include "display/picture_box.h"
+#include "display/window_layout.h"
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QTextEdit;
+class QWidget;
+
+namespace mirelt {
+
+// A text box: single-line boxes are QLineEdits, Text9, Text12 and Text15 QTextEdits.
+struct TextBox {
+    QLineEdit* line = nullptr;
+    QTextEdit* multi = nullptr;
+    QWidget* widget() const;
+};
+
+struct FormWidgets {
+    std::array<PictureBox*, 8> picture{};  // 1 to 7
+    std::array<TextBox, 16> text{};        // 1 to 15
+    std::array<QGroupBox*, 6> frame{};     // 1 to 5
+    QComboBox* drive2 = nullptr;
+};
+
+// Builds every control as a child of `client` (the window's client area, teal).
+FormWidgets build_form_widgets(QWidget* client, double twips_per_pixel);
+
+// Moves and sizes every control; Text9 is hidden where the layout says so.
+void apply_layout(const FormWidgets& w, const WindowLayout& layout, double twips_per_pixel);
+
+// The widget of a control by its object name (Picture1, Text10, Frame5, Drive2, ...).
+QWidget* form_widget(const FormWidgets& w, const std::string& name);
+
+}  // namespace mirelt

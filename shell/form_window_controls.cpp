@@ -1,0 +1,48 @@
+#include "shell/form_window_controls.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <stdexcept>
+
+namespace mirelt {
+
+PictureBox& FormWindowControls::picture_box(int n) {
+    if (n < 1 || n > 7) throw std::out_of_range("no Picture" + std::to_string(n));
+    return *w_.picture[n];
+}
+
+const TextBox& FormWindowControls::box(int n) const {
+    if (n < 1 || n > 15) throw std::out_of_range("no Text" + std::to_string(n));
+    return w_.text[n];
+}
+
+void FormWindowControls::set_text(int n, const std::string& text) {
+    const TextBox& b = box(n);
+    const QString q = QString::fromStdString(text);
+    if (b.line) {
+        b.line->setText(q);
+        b.line->setCursorPosition(0);  // a long text shows its start, as a text box does
+    } else {
+        b.multi->setPlainText(q);
+    }
+}
+
+std::string FormWindowControls::text(int n) const {
+    const TextBox& b = box(n);
+    return (b.line ? b.line->text() : b.multi->toPlainText()).toStdString();
+}
+
+void FormWindowControls::set_frame5_caption(const std::string& caption) {
+    w_.frame[5]->setTitle(QString::fromStdString(caption));
+}
+
+std::string FormWindowControls::frame5_caption() const {
+    return w_.frame[5]->title().toStdString();
+}
+
+void FormWindowControls::set_text15_visible(bool visible) {
+    w_.text[15].widget()->setVisible(visible);
+}
+
+}  // namespace mirelt

@@ -1,0 +1,165 @@
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "mapdata/load_failure.h"
+#include "shell/startup_drive.h"
+#include "shell/window_menus.h"
+
+namespace mirelt {
+
+namespace {
+
+QSize screen_size(const FormEnvironment& env) {
+    if (!env.screen_pixels.isEmpty()) return env.screen_pixels;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1024, 768);
+}
+
+double twips_per_pixel(const FormEnvironment& env) {
+    return env.twips_per_pixel > 0 ? env.twips_per_pixel : screen_twips_per_pixel();
+}
+
+WindowLayout screen_layout(const FormEnvironment& env, double tpp) {
+    const QSize px = screen_size(env);
+    return layout_for_screen(static_cast<int>(std::lround(px.width() * tpp)),
+                             static_cast<int>(std::lround(px.height() * tpp)));
+}
+
+std::string program_dir(const FormEnvironment& env) {
+    return app_dir_from(env.app_dir ? *env.app_dir
+                                    : QCoreApplication::applicationDirPath().toStdString());
+}
+
+QWidget* make_client(QMainWindow* window) {
+    auto* client = new QWidget(window);
+    client->setObjectName("Form1Client");
+    QPalette p = client->palette();
+    p.setColor(QPalette::Window, QColor(kTeal.r, kTeal.g, kTeal.b));
+    client->setPalette(p);
+    client->setAutoFillBackground(true);
+    window->setCentralWidget(client);
+    return client;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
+    : QMainWindow(parent),
+      tpp_(mirelt::twips_per_pixel(env)),
+      layout_(screen_layout(env, tpp_)),
+      client_(make_client(this)),
+      widgets_(build_form_widgets(client_, tpp_)),
+      controls_(widgets_, layout_.screen_height),
+      display_(state_, controls_, *this),
+      loader_(state_, display_) {
+    setObjectName("Form1");
+    setWindowTitle(QString::fromUtf8(kDesignCaption));
+    menuBar()->setObjectName("MenuBar");
+    menuBar()->setNativeMenuBar(false);
+
+    // Startup, in its order: size, layout, app_dir, drive, table scale, initial.
+    resize(twips_to_pixels(layout_.window_width, tpp_),
+           twips_to_pixels(layout_.window_height, tpp_));
+    apply_layout(widgets_, layout_, tpp_);
+    move(twips_to_pixels(layout_.window_left, tpp_), twips_to_pixels(layout_.window_top, tpp_));
+
+    state_.texts.app_dir = program_dir(env);
+    drives_ = env.drives ? std::move(*env.drives)
+                         : build_drive_table(default_drive_sources(state_.texts.app_dir));
+    {
+        const QSignalBlocker quiet(widgets_.drive2);
+        for (const Drive& d : drives_) {
+            widgets_.drive2->addItem(QString::fromStdString(drive_list_text(d)));
+        }
+        widgets_.drive2->setCurrentIndex(-1);
+    }
+    connect(widgets_.drive2, &QComboBox::currentIndexChanged, this, &MainWindow::drive_changed);
+    select_startup_drive();
+
+    display_.stats().set_table_scale();
+    display_.initial();
+    // The menu bar starts with "BMP保存(&S)" hidden and "False(&F)" checked.
+    menus_ = std::make_unique<WindowMenus>(*this);
+}
+
+MainWindow::~MainWindow() {
+    if (busy_) QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::select_startup_drive() {
+    if (auto index = startup_drive_index(drives_, state_.texts.app_dir)) {
+        widgets_.drive2->setCurrentIndex(static_cast<int>(*index));
+    }
+}
+
+void MainWindow::drive_changed(int index) {
+    if (index < 0) return;
+    state_.texts.cur_drive = drive_from_list_text(widgets_.drive2->itemText(index).toStdString());
+    set_caption(kDriveCaptionPrefix + state_.texts.cur_drive);
+}
+
+void MainWindow::set_entry_text(const std::string& text) {
+    controls_.set_text(10, text);
+}
+
+void MainWindow::select_drive(const std::string& drive) {
+    const Drive* found = find_drive(drives_, drive);
+    if (!found) throw LoadFailure("no drive " + drive);
+    widgets_.drive2->setCurrentIndex(static_cast<int>(found - drives_.data()));
+}
+
+void MainWindow::set_caption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void MainWindow::set_busy_pointer(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void MainWindow::beep() {
+    QApplication::beep();
+}
+
+void MainWindow::message_box(const std::string& text) {
+    if (message_sink_) {
+        message_sink_(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationName),
+                    QString::fromStdString(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void MainWindow::process_events() {
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (close_handler_) {
+        close_handler_();
+        return;
+    }
+    // A load may be running the event loop itself; returning to the main loop would
+    // first finish it. Nothing is open for writing.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+}  // namespace mirelt

@@ -1,0 +1,95 @@
+#pragma once
+
+// Form1: the main window. At construction it runs the startup: sizes itself to the
+// screen, lays out its controls for the screen's width and height class, derives
+// app_dir, selects the program's own drive, fixes the category table's scale and clears
+// every display. It gives the loader its window services and owns the loader.
+
+#include <QMainWindow>
+#include <QSize>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "display/window_layout.h"
+#include "mapdata/map_loader.h"
+#include "mapdata/state.h"
+#include "platform/drive_table.h"
+#include "shell/form_widgets.h"
+#include "shell/form_window_controls.h"
+#include "shell/window_load_display.h"
+#include "shell/window_services.h"
+
+namespace mirelt {
+
+class WindowMenus;
+
+// Where the window runs; each unset field is taken from the real environment.
+struct FormEnvironment {
+    QSize screen_pixels;                       // empty: the primary screen's size
+    double twips_per_pixel = 0;                // 0: from the screen's logical DPI
+    std::optional<std::string> app_dir;        // the program's directory
+    std::optional<std::vector<Drive>> drives;  // the drive table
+};
+
+class MainWindow : public QMainWindow, public WindowServices {
+    Q_OBJECT
+  public:
+    explicit MainWindow(FormEnvironment env = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    AppState& state() { return state_; }
+    MapLoader& loader() { return loader_; }
+    WindowLoadDisplay& load_display() { return display_; }
+    FormWindowControls& controls() { return controls_; }
+    const FormWidgets& widgets() const { return widgets_; }
+    PictureBox& picture(int n) { return controls_.picture_box(n); }
+    const WindowLayout& layout() const { return layout_; }
+    const std::vector<Drive>& drives() const { return drives_; }
+    double twips_per_pixel() const { return tpp_; }
+    WindowMenus& menus() { return *menus_; }
+
+    void disp_map(const std::string& fnname) { loader_.disp_map(fnname); }
+    void initial() { display_.initial(); }
+
+    // Replaces the message box (tests, offscreen rendering).
+    void set_message_sink(std::function<void(const std::string&)> sink) {
+        message_sink_ = std::move(sink);
+    }
+    // What closing the window does; by default it ends the program at once, as the
+    // quit command does, even in the middle of a load.
+    void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
+
+    // WindowServices
+    void set_entry_text(const std::string& text) override;
+    void select_drive(const std::string& drive) override;
+    void set_caption(const std::string& caption) override;
+    void set_busy_pointer(bool busy) override;
+    void beep() override;
+    void message_box(const std::string& text) override;
+    void process_events() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void drive_changed(int index);
+    void select_startup_drive();
+
+    double tpp_;
+    WindowLayout layout_;
+    AppState state_;
+    std::vector<Drive> drives_;
+    QWidget* client_;
+    FormWidgets widgets_;
+    FormWindowControls controls_;
+    WindowLoadDisplay display_;
+    MapLoader loader_;
+    bool busy_ = false;
+    std::function<void(const std::string&)> message_sink_;
+    std::function<void()> close_handler_;
+    std::unique_ptr<WindowMenus> menus_;
+};
+
+}  // namespace mirelt

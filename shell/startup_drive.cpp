@@ -1,0 +1,47 @@
+#include "shell/startup_drive.h"
+
+#include <cctype>
+
+namespace mirelt {
+
+std::string app_dir_from(std::string dir) {
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    return dir;
+}
+
+namespace {
+
+bool holds(const std::string& mount_point, const std::string& dir) {
+    if (mount_point.empty() || dir.compare(0, mount_point.size(), mount_point) != 0) return false;
+    return dir.size() == mount_point.size() || mount_point.back() == '/' ||
+           dir[mount_point.size()] == '/';
+}
+
+}  // namespace
+
+std::optional<std::size_t> startup_drive_index(const std::vector<Drive>& drives,
+                                               const std::string& app_dir) {
+    if (drives.empty()) return std::nullopt;
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        const std::string mount = app_dir_from(drives[i].mount_point);
+        if (!holds(mount, app_dir)) continue;
+        if (!best || mount.size() > app_dir_from(drives[*best].mount_point).size()) best = i;
+    }
+    return best ? best : std::optional<std::size_t>(0);
+}
+
+std::string drive_list_text(const Drive& drive) {
+    std::string text(1, static_cast<char>(std::tolower(static_cast<unsigned char>(drive.letter))));
+    text += ":";
+    if (!drive.label.empty()) text += " [" + drive.label + "]";
+    return text;
+}
+
+std::string drive_from_list_text(const std::string& text) {
+    std::string drive = text.substr(0, 2);
+    for (char& c : drive) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return drive;
+}
+
+}  // namespace mirelt

@@ -1,0 +1,27 @@
+#pragma once
+
+// Which drive the main window selects at startup, and how the drive list shows drives.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/drive_table.h"
+
+namespace mirelt {
+
+// The program directory without a trailing separator (the root stays "/").
+std::string app_dir_from(std::string dir);
+
+// The drive whose mounted volume holds `app_dir` (the innermost such mount), else the
+// first drive of the table; none for an empty table.
+std::optional<std::size_t> startup_drive_index(const std::vector<Drive>& drives,
+                                               const std::string& app_dir);
+
+// "c: [label]", the letter in lower case as a drive list shows it; "c:" without a label.
+std::string drive_list_text(const Drive& drive);
+
+// Drive change: the first two characters of the drive list's text, in upper case.
+std::string drive_from_list_text(const std::string& text);
+
+}  // namespace mirelt

@@ -1,0 +1,43 @@
+#include "shell/window_menus.h"
+
+#include <QMenuBar>
+
+#include "scan/scan_dialog.h"
+#include "shell/main_window.h"
+
+namespace mirelt {
+
+WindowMenus::WindowMenus(MainWindow& window)
+    : window_(window), menu_(*window.menuBar()), dialogs_(&window) {
+    MenuTargets targets;
+    targets.initial = [this] { window_.initial(); };
+    targets.disp_map = [this](const std::string& f) { disp_map(f); };
+    targets.open_scan_dialog = [this] { open_scan_dialog(); };
+    targets.picture1 = [this]() -> Surface& { return window_.picture(1).surface(); };
+    targets.picture1_image = [this]() -> const QImage& {
+        return window_.picture(1).surface().image();
+    };
+    commands_ = std::make_unique<MenuCommandHandler>(window.state(), menu_, dialogs_,
+                                                     std::move(targets), &window);
+    menu_.connect_commands(*commands_);
+}
+
+WindowMenus::~WindowMenus() = default;
+
+void WindowMenus::disp_map(const std::string& fnname) {
+    RunningLoad running(menu_);
+    window_.disp_map(fnname);
+}
+
+void WindowMenus::open_scan_dialog() {
+    if (!scan_dialog_) {
+        ScanHooks hooks;
+        hooks.initial = [this] { window_.initial(); };
+        hooks.disp_map = [this](const std::string& f) { disp_map(f); };
+        hooks.message_box = [this](const std::string& text) { window_.message_box(text); };
+        scan_dialog_ = new ScanDialog(window_.state(), std::move(hooks), &window_);
+    }
+    scan_dialog_->open();
+}
+
+}  // namespace mirelt
