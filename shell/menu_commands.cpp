@@ -1,10 +1,10 @@
 #include "shell/menu_commands.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "shell/bmp_writer.h"
 
@@ -18,6 +18,14 @@ std::string first_char(const std::string& s) {
     std::size_t n = 1;
     while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xc0) == 0x80) ++n;
     return s.substr(0, n);
+}
+
+// A relative answer is taken in the program directory, where the proposed name is,
+// rather than in whatever directory the viewer happened to be started from.
+std::string in_program_dir(const std::string& app_dir, const std::string& name) {
+    const std::filesystem::path path(name);
+    if (path.is_absolute() || app_dir.empty()) return name;
+    return (std::filesystem::path(app_dir) / path).string();
 }
 
 std::size_t char_count(const std::string& s) {
@@ -50,9 +58,10 @@ BmpSaveResult save_map_picture(AppState& state, UserDialogs& dialogs, const QIma
     if (char_count(work_str) <= 3) return BmpSaveResult::not_asked;
     if (!dialogs.ask_yes_no(work_str + kBmpConfirmSuffix, kBmpConfirmTitle))
         return BmpSaveResult::declined;
-    const std::string error = write_bmp24(picture1, work_str);
+    const std::string file = in_program_dir(state.texts.app_dir, work_str);
+    const std::string error = write_bmp24(picture1, file);
     if (error.empty()) return BmpSaveResult::saved;
-    dialogs.message_box("BMPファイル " + work_str + " に保存できませんでした。\n" + error);
+    dialogs.message_box("BMPファイル " + file + " に保存できませんでした。\n" + error);
     return BmpSaveResult::failed;
 }
 

@@ -38,8 +38,9 @@ std::string proposed_bmp_name(const AppState& state);
 enum class BmpSaveResult { not_asked, declined, saved, failed };
 
 // save_bmp: proposes a name (kept in work_str), takes the answer into work_str and, for an
-// answer longer than 3 characters that the user confirms, writes `picture1` there. A
-// failure to write gives a message naming the file.
+// answer longer than 3 characters that the user confirms, writes `picture1` there (a
+// relative name in the program directory). A failure to write gives a message naming
+// the file.
 BmpSaveResult save_map_picture(AppState& state, UserDialogs& dialogs, const QImage& picture1);
 
 // serchItem(2): ends the program at once, even in the middle of a load.

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,24 @@ TEST_F(MenuBarTest, LoadStartingCommandsAreDisabledWhileLoadsRun) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(enabled(), std::pair(true, true)) << "a load that throws gives the commands back";
+}
+
+// The access letters work from the keyboard: Alt+letter acts on an entry of the bar.
+TEST(MenuBarKeys, AltLetterTriggersTheBarEntries) {
+    QMainWindow window;
+    MenuBar menu(*window.menuBar());
+    RecordingCommands commands;
+    menu.connect_commands(commands);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);  // "BMP保存(&S)" is hidden
+    EXPECT_EQ(commands.calls, std::vector<std::string>{"dsp_clust"});
+    menu.show_display_mode(2);
+    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(commands.calls, (std::vector<std::string>{"dsp_clust", "save_bmp"}));
 }
 
 }  // namespace

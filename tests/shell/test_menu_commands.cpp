@@ -193,16 +193,27 @@ TEST_F(MenuCommandsTest, ShortAnswersAskNothingAndSaveNothing) {
 
 TEST_F(MenuCommandsTest, FourCharacterAnswerIsAskedAndDeclinedSavesNothing) {
     paint_known_cell();
-    const QString cwd = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
     dialogs.input_answers = {"あ.bm"};
     dialogs.yes_no_answers = {false};
-    const BmpSaveResult result = save_map_picture(state, dialogs, controls.image(1).image());
-    QDir::setCurrent(cwd);
-    EXPECT_EQ(result, BmpSaveResult::declined);
+    EXPECT_EQ(save_map_picture(state, dialogs, controls.image(1).image()), BmpSaveResult::declined);
     EXPECT_EQ(dialogs.kinds(), (std::vector<std::string>{"input_box", "ask_yes_no"}));
     EXPECT_EQ(dialogs.calls[1].text, "あ.bmで保管します。");
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(MenuCommandsTest, RelativeNameIsSavedInTheProgramDirectory) {
+    paint_known_cell();
+    QTemporaryDir elsewhere;
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    dialogs.input_answers = {"マップ.bmp"};
+    dialogs.yes_no_answers = {true};
+    const BmpSaveResult result = save_map_picture(state, dialogs, controls.image(1).image());
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(result, BmpSaveResult::saved);
+    EXPECT_EQ(state.texts.work_str, "マップ.bmp");
+    EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("マップ.bmp")));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
 
 TEST_F(MenuCommandsTest, UnwritablePathGivesAMessageNamingTheFileAndTheWindowGoesOn) {

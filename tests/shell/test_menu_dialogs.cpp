@@ -1,0 +1,64 @@
+// The Qt side of the dialogs seam: the open-file dialog's filter and what it offers.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include "shell/menu_commands.h"
+#include "shell/user_dialogs.h"
+
+namespace mirelt {
+namespace {
+
+TEST(OpenFileDialog, FilterTextBecomesQtNameFilters) {
+    EXPECT_EQ(qt_name_filters(kMapFileFilter), QStringList{"テキストファイル(*.MXT) (*.mxt)"});
+    EXPECT_EQ(qt_name_filters("Maps|*.mxt;*.txt|All|*"),
+              (QStringList{"Maps (*.mxt *.txt)", "All (*)"}));
+}
+
+// The file names the dialog's model lists in `dir`, once it has settled on `expected`
+// entries (the model reads folders in the background).
+QStringList listed_files(QFileSystemModel& model, const QString& dir, int expected) {
+    const QModelIndex root = model.index(dir);
+    (void)QTest::qWaitFor([&] { return model.rowCount(root) >= expected; }, 5000);
+    QTest::qWait(50);  // let any further rows arrive, so extras show as a failure
+    QStringList names;
+    for (int i = 0; i < model.rowCount(root); ++i) {
+        const QModelIndex index = model.index(i, 0, root);
+        if (!model.isDir(index)) names << model.fileName(index);
+    }
+    names.sort();
+    return names;
+}
+
+TEST(OpenFileDialog, OffersMapFilesWhateverTheCaseOfTheirExtension) {
+    QTemporaryDir dir;
+    for (const char* name : {"Mirelt_C.mxt", "MIRELT_D.MXT", "old.Mxt", "notes.txt", "mxt"}) {
+        QFile f(QDir(dir.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto dialog = make_open_file_dialog(nullptr, kMapFileFilter, "");
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->selectedNameFilter(), "テキストファイル(*.MXT) (*.mxt)");
+    dialog->setDirectory(dir.path());
+    dialog->show();
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    model->setNameFilterDisables(false);  // drop the rows the filter rejects instead of greying
+    EXPECT_EQ(listed_files(*model, dir.path(), 3),
+              (QStringList{"MIRELT_D.MXT", "Mirelt_C.mxt", "old.Mxt"}));
+    EXPECT_TRUE(dialog->selectedFiles().isEmpty() ||
+                QFileInfo(dialog->selectedFiles().front()).isDir())
+        << "the name field starts empty";
+}
+
+}  // namespace
+}  // namespace mirelt
