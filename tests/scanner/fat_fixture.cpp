@@ -196,7 +196,9 @@ FatImage::FsckCounts FatImage::fsck() const {
 
 std::vector<std::uint8_t> FatImage::read_bytes() const {
     std::ifstream in(path_, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::vector<std::uint8_t> bytes(std::filesystem::file_size(path_));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void FatImage::write_bytes(const std::vector<std::uint8_t>& bytes) const {

@@ -1,0 +1,369 @@
+// Damaged volumes: each case is a real image patched in one place. The scan must warn,
+// keep going and still list the rest of the tree.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "scanner/command_line.h"
+#include "tests/scanner/fat_fixture.h"
+
+namespace mirelt {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::FatImage;
+
+std::uint16_t get16(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+void put16(Bytes& b, std::size_t at, std::uint32_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
+
+// The FAT16 layout read straight from the boot sector, independent of the scanner.
+struct Layout {
+    std::size_t sector, fat_start, fat_bytes, root_start;
+    int fats;
+    explicit Layout(const Bytes& b)
+        : sector(get16(b, 11)),
+          fat_start(get16(b, 14) * sector),
+          fat_bytes(get16(b, 22) * sector),
+          root_start(fat_start + b[16] * fat_bytes),
+          fats(b[16]) {}
+    void set_fat(Bytes& b, std::uint32_t cluster, std::uint32_t value,
+                 bool all_copies = true) const {
+        for (int i = 0; i < (all_copies ? fats : 1); ++i)
+            put16(b, fat_start + i * fat_bytes + cluster * 2, value);
+    }
+};
+
+// Offset of the directory entry with this 11-byte short name.
+std::size_t find_entry(const Bytes& b, const char* name11) {
+    for (std::size_t at = 0; at + 32 <= b.size(); at += 32) {
+        if (std::memcmp(&b[at], name11, 11) == 0 && b[at + 11] != 0x0F) return at;
+    }
+    ADD_FAILURE() << "no entry " << name11;
+    return 0;
+}
+
+struct Scanned {
+    int status = -1;
+    std::string warnings;
+    test::MapFile map;
+};
+
+class DamagedVolume : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir;
+        FatImage image(*dir_, "base.img", 8 << 20, "-F 16 -s 1 -n DAMAGED");
+        image.put("/A.TXT", 1300);  // three clusters
+        image.put("/B.TXT", 1100);
+        image.mkdir("/DIR1");
+        image.put("/DIR1/INNER.TXT", 700);
+        image.mkdir("/DIR1/SUB");
+        image.mkdir("/DIR2");
+        image.put("/Long name file.txt", 600);
+        image.put("/KEEP.TXT", 2000);
+        base_ = new Bytes(image.read_bytes());
+        chains_ = new std::map<std::string, std::vector<std::uint32_t>>(
+            image.mshowfat({"/A.TXT", "/B.TXT", "/DIR1", "/DIR1/INNER.TXT", "/DIR1/SUB", "/DIR2",
+                            "/KEEP.TXT", "/Long name file.txt"}));
+    }
+    static void TearDownTestSuite() {
+        delete chains_;
+        delete base_;
+        delete dir_;
+    }
+
+    static const std::vector<std::uint32_t>& chain(const std::string& path) {
+        return chains_->at(path);
+    }
+
+    Scanned scan(const Bytes& bytes) {
+        std::string image = dir_->file("damaged.img");
+        std::ofstream(image, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        std::ostringstream out, err;
+        Scanned s;
+        std::string map_file = dir_->file("damaged.mxt");
+        std::remove(map_file.c_str());
+        s.status =
+            run_mirelt7({"X:", "0", map_file}, test::drive_sources(*dir_, 'x', image), out, err);
+        s.warnings = err.str();
+        if (s.status == 0) s.map = test::read_map(map_file);
+        return s;
+    }
+
+    // The untouched part of the tree is all there.
+    void expect_rest_of_tree(const test::MapFile& map) {
+        const test::MapEntry* keep = map.find("\\KEEP.TXT");
+        ASSERT_NE(keep, nullptr);
+        EXPECT_EQ(keep->clusters, chain("/KEEP.TXT"));
+        const test::MapEntry* inner = map.find("\\DIR1\\INNER.TXT");
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->clusters, chain("/DIR1/INNER.TXT"));
+        EXPECT_EQ(inner->path_number, 1);
+    }
+
+    Bytes bytes() const { return *base_; }
+    Layout layout() const { return Layout(*base_); }
+    std::size_t entry(const char* name11) const { return find_entry(*base_, name11); }
+
+    static test::TempDir* dir_;
+    static Bytes* base_;
+    static std::map<std::string, std::vector<std::uint32_t>>* chains_;
+};
+
+test::TempDir* DamagedVolume::dir_ = nullptr;
+Bytes* DamagedVolume::base_ = nullptr;
+std::map<std::string, std::vector<std::uint32_t>>* DamagedVolume::chains_ = nullptr;
+
+TEST_F(DamagedVolume, IntactImageHasNoWarnings) {
+    Scanned s = scan(bytes());
+    ASSERT_EQ(s.status, 0);
+    EXPECT_EQ(s.warnings, "");
+    expect_rest_of_tree(s.map);
+    ASSERT_EQ(chain("/A.TXT").size(), 3u);
+}
+
+struct ChainCase {
+    const char* name;
+    std::function<std::uint32_t(const std::vector<std::uint32_t>& a, std::uint32_t total)> value;
+    std::size_t kept;  // clusters of A.TXT still listed
+    const char* warning;
+};
+
+class BrokenChain : public DamagedVolume, public testing::WithParamInterface<ChainCase> {};
+
+// The second cluster of A.TXT gets a FAT value that ends its chain early, or the last
+// one a value that loops back.
+TEST_P(BrokenChain, StopsThereAndWarns) {
+    const ChainCase& c = GetParam();
+    Bytes b = bytes();
+    const auto& a = chain("/A.TXT");
+    std::uint32_t total = (static_cast<std::uint32_t>(b.size()) / 512);  // bound above clusters
+    std::uint32_t at = std::string(c.name) == "loop" ? a[2] : a[1];
+    layout().set_fat(b, at, c.value(a, total));
+    Scanned s = scan(b);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_NE(s.warnings.find("\\A.TXT: "), std::string::npos) << s.warnings;
+    EXPECT_NE(s.warnings.find(c.warning), std::string::npos) << s.warnings;
+    std::vector<std::uint32_t> kept(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(c.kept));
+    ASSERT_NE(s.map.find("\\A.TXT"), nullptr);
+    EXPECT_EQ(s.map.find("\\A.TXT")->clusters, kept);
+    expect_rest_of_tree(s.map);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, BrokenChain,
+    testing::Values(
+        ChainCase{"loop", [](auto& a, auto) { return a[0]; }, 3, "loops back to cluster"},
+        ChainCase{"free", [](auto&, auto) { return 0u; }, 2, "free FAT entry"},
+        ChainCase{"bad", [](auto&, auto) { return 0xFFF7u; }, 2, "bad-cluster mark"},
+        ChainCase{"reserved", [](auto&, auto) { return 0xFFF0u; }, 2, "reserved value 0xFFF0"},
+        ChainCase{"reserved_one", [](auto&, auto) { return 1u; }, 2, "reserved value 0x1"},
+        ChainCase{"out_of_range", [](auto&, auto total) { return total + 100; }, 2,
+                  "past the last cluster"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DamagedVolume, StartClusterOutOfRangeListsNoClusters) {
+    Bytes b = bytes();
+    put16(b, entry("A       TXT") + 26, 0xFF00);
+    Scanned s = scan(b);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_NE(s.warnings.find("\\A.TXT: start cluster 65280 is out of range"), std::string::npos)
+        << s.warnings;
+    EXPECT_TRUE(s.map.find("\\A.TXT")->clusters.empty());
+    EXPECT_EQ(s.map.find("\\A.TXT")->size, 1300u);
+    expect_rest_of_tree(s.map);
+}
+
+TEST_F(DamagedVolume, StartClusterZeroWithASize) {
+    Bytes b = bytes();
+    put16(b, entry("A       TXT") + 26, 0);
+    Scanned s = scan(b);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_NE(s.warnings.find("\\A.TXT: start cluster 0 with a size of 1300"), std::string::npos)
+        << s.warnings;
+    EXPECT_TRUE(s.map.find("\\A.TXT")->clusters.empty());
+    expect_rest_of_tree(s.map);
+}
+
+TEST_F(DamagedVolume, EntriesSharingClustersAreBothListed) {
+    Bytes b = bytes();
+    const auto& a = chain("/A.TXT");
+    put16(b, entry("B       TXT") + 26, a[1]);
+    Scanned s = scan(b);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_NE(s.warnings.find("\\B.TXT: shares clusters with an earlier entry, from cluster " +
+                              std::to_string(a[1])),
+              std::string::npos)
+        << s.warnings;
+    EXPECT_EQ(s.map.find("\\A.TXT")->clusters, a);
+    EXPECT_EQ(s.map.find("\\B.TXT")->clusters, std::vector<std::uint32_t>(a.begin() + 1, a.end()));
+    expect_rest_of_tree(s.map);
+}
+
+TEST_F(DamagedVolume, DirectoryLeadingBackIsNotWalkedAgain) {
+    Bytes b = bytes();
+    // DIR1\SUB points at DIR1 itself: walking it would never end.
+    std::uint32_t dir1 = chain("/DIR1")[0];
+    std::size_t sub = find_entry(b, "SUB        ");
+    put16(b, sub + 26, dir1);
+    Scanned s = scan(b);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_NE(s.warnings.find("\\DIR1\\SUB\\: the directory leads back to one already walked"),
+              std::string::npos)
+        << s.warnings;
+    ASSERT_NE(s.map.find("\\DIR1\\SUB\\"), nullptr);
+    EXPECT_EQ(s.map.find("\\DIR1\\SUB\\INNER.TXT"), nullptr);
+    expect_rest_of_tree(s.map);
+}
+
+TEST_F(DamagedVolume, DirectoryWithStartClusterZero) {
+    Bytes b = bytes();
+    put16(b, entry("DIR2       ") + 26, 0);
+    Scanned s = scan(b);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_NE(s.warnings.find("\\DIR2\\: directory with start cluster 0; it is not walked"),
+              std::string::npos)
+        << s.warnings;
+    ASSERT_NE(s.map.find("\\DIR2\\"), nullptr);
+    EXPECT_TRUE(s.map.find("\\DIR2\\")->clusters.empty());
+    expect_rest_of_tree(s.map);
+}
+
+TEST_F(DamagedVolume, SizeAndChainDisagreeingListsTheWholeChain) {
+    Bytes b = bytes();
+    put32(b, entry("A       TXT") + 28, 10);
+    Scanned s = scan(b);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_NE(s.warnings.find("\\A.TXT: size 10 needs 1 clusters, the chain has 3"),
+              std::string::npos)
+        << s.warnings;
+    EXPECT_EQ(s.map.find("\\A.TXT")->clusters, chain("/A.TXT"));
+    EXPECT_EQ(s.map.find("\\A.TXT")->size, 10u);
+    expect_rest_of_tree(s.map);
+}
+
+struct SlotCase {
+    const char* name;
+    std::size_t byte;   // in the slots before the short entry
+    std::size_t slots;  // how many of them, counting back from the short entry
+    std::uint8_t value;
+    const char* warning;
+};
+
+class BrokenLongName : public DamagedVolume, public testing::WithParamInterface<SlotCase> {};
+
+TEST_P(BrokenLongName, FallsBackToTheShortName) {
+    const SlotCase& c = GetParam();
+    Bytes b = bytes();
+    std::size_t short_entry = entry("LONGNA~1TXT");
+    ASSERT_EQ(b[short_entry - 32 + 11], 0x0F);
+    ASSERT_NE(scan(b).map.find("\\Long name file.txt"), nullptr);
+    for (std::size_t i = 1; i <= c.slots; ++i) b[short_entry - 32 * i + c.byte] = c.value;
+    Scanned s = scan(b);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_NE(s.warnings.find(c.warning), std::string::npos) << s.warnings;
+    EXPECT_EQ(s.map.find("\\Long name file.txt"), nullptr);
+    const test::MapEntry* e = s.map.find("\\LONGNA~1.TXT");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->clusters, chain("/Long name file.txt"));
+    expect_rest_of_tree(s.map);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, BrokenLongName,
+    testing::Values(
+        // Both slots of the 18-character name carry a checksum of another short name.
+        SlotCase{"checksum", 13, 2, 0x00,
+                 "long name \"Long name file.txt\" does not match its short entry LONGNA~1.TXT"},
+        // The slot just before the short entry claims to be the second of two.
+        SlotCase{"orphan", 0, 1, 0x02, "orphan long-name slots"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DamagedVolume, DifferingFatCopiesUseTheFirst) {
+    Bytes b = bytes();
+    const auto& a = chain("/A.TXT");
+    Layout l = layout();
+    // FAT1 broken at one cluster, FAT2 intact: FAT1 is still the one used.
+    layout().set_fat(b, a[1], 0, /*all_copies=*/false);
+    Scanned s = scan(b);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_NE(s.warnings.find("the FAT copies differ in 1 entries (first at cluster " +
+                              std::to_string(a[1]) + "); the first FAT is used"),
+              std::string::npos)
+        << s.warnings;
+    EXPECT_EQ(s.map.find("\\A.TXT")->clusters,
+              std::vector<std::uint32_t>(a.begin(), a.begin() + 2));
+
+    // And the other way round: FAT2 broken, FAT1 intact gives the whole chain.
+    Bytes c = bytes();
+    put16(c, l.fat_start + l.fat_bytes + a[1] * 2, 0);
+    s = scan(c);
+    EXPECT_NE(s.warnings.find("the FAT copies differ in 1 entries"), std::string::npos)
+        << s.warnings;
+    EXPECT_EQ(s.map.find("\\A.TXT")->clusters, a);
+    expect_rest_of_tree(s.map);
+}
+
+TEST_F(DamagedVolume, TruncatedImageIsReadAsFarAsItGoes) {
+    Bytes b = bytes();
+    // Cut just after the last cluster in use: the volume claims 8 MiB.
+    std::uint32_t last = 0;
+    for (const auto& [path, c] : *chains_) {
+        for (std::uint32_t x : c) last = std::max(last, x);
+    }
+    Layout l = layout();
+    std::size_t data = l.root_start + 512 * 32;
+    b.resize(data + (last - 1) * 512);
+    Scanned s = scan(b);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_NE(s.warnings.find("the image is truncated: it holds " + std::to_string(b.size()) +
+                              " of the volume's 8388608 bytes"),
+              std::string::npos)
+        << s.warnings;
+    expect_rest_of_tree(s.map);
+
+    // Cut inside the FAT: what is missing reads as free, and the scan still ends in a map.
+    b.resize(l.fat_start + 64);
+    s = scan(b);
+    ASSERT_EQ(s.status, 0) << s.warnings;
+    EXPECT_NE(s.warnings.find("truncated"), std::string::npos);
+    EXPECT_EQ(s.map.total_clusters, bytes().size() / 512 - (data / 512));
+}
+
+TEST(DamagedFat32, RootClusterOutOfRangeIsRefused) {
+    test::TempDir dir;
+    FatImage image(dir, "fat32.img", 40 << 20, "-F 32 -s 1");
+    image.put("/A.TXT", 100);
+    Bytes b = image.read_bytes();
+    put32(b, 44, 0x0FFFFF00);
+    image.write_bytes(b);
+    std::string map_file = dir.write("Mirelt_X.mxt", "older map");
+    std::ostringstream out, err;
+    EXPECT_EQ(
+        run_mirelt7({"X:", "0", map_file}, test::drive_sources(dir, 'x', image.path()), out, err),
+        1);
+    EXPECT_EQ(err.str(), "mirelt7: X: (" + image.path() +
+                             "): not a FAT volume: FAT32 root directory cluster 268435200 is out "
+                             "of range\n");
+    std::ifstream in(map_file);
+    std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(kept, "older map");
+}
+
+}  // namespace
+}  // namespace mirelt
