@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/exec_wait.h"
 #include "scan/scan_console.h"
 #include "scan/scan_messages.h"
 #include "tests/scan/scan_test_support.h"
@@ -391,6 +392,31 @@ TEST_F(ScanDialogTest, ConsoleShowsOutputLiveWhileTheWindowRepaintsWithoutInput)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog->findChildren<ScanConsole*>().isEmpty());
     EXPECT_TRUE(owner.findChildren<ScanConsole*>().isEmpty());
+}
+
+// exec_wait itself: without waiting it returns at once and the console still follows
+// the scanner to its end; a failed start shows no console at all.
+TEST_F(ScanDialogTest, ExecWaitWithoutWaitingAndWithAFailedStart) {
+    StandIn slow;
+    slow.wait_for_go = true;
+    test::place_stand_in(tmp.path(), slow);
+    const std::string map_path = tmp.path() + "/Mirelt_C.mxt";
+    const ExecResult started =
+        exec_wait({tmp.path() + "/mirelt7", "C:", "0", map_path}, false, &owner);
+    EXPECT_TRUE(started.started);
+    EXPECT_FALSE(test::exists(tmp.path() + "/go"));
+    EXPECT_NE(visible_console(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    test::write_file(tmp.path() + "/go", "");
+    EXPECT_TRUE(QTest::qWaitFor([] { return visible_console() == nullptr; }, 20000));
+    EXPECT_EQ(test::read_file(map_path), test::known_map("C:"));
+
+    const ExecResult failed = exec_wait({tmp.path() + "/nothing-here"}, true, &owner);
+    EXPECT_FALSE(failed.started);
+    EXPECT_EQ(failed.start_error, std::strerror(ENOENT));
+    EXPECT_EQ(visible_console(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
