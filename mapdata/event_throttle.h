@@ -16,6 +16,10 @@ class EventThrottle {
     explicit EventThrottle(clock::duration interval) : interval_(interval) {}
 
     bool due() {
+        // Reading the clock costs as much as reading a field, so look at it every few turns.
+        if (!first_ && interval_ > clock::duration::zero() && ++turns_ % kTurnsPerLook != 0) {
+            return false;
+        }
         const auto now = clock::now();
         if (first_ || now - last_ >= interval_) {
             first_ = false;
@@ -26,7 +30,10 @@ class EventThrottle {
     }
 
   private:
+    static constexpr unsigned kTurnsPerLook = 256;
+
     clock::duration interval_;
+    unsigned turns_ = 0;
     clock::time_point last_{};
     bool first_ = true;
 };

@@ -13,6 +13,15 @@ namespace mirelt {
 
 namespace {
 
+// The second character of a field, without walking it when the first is ASCII.
+std::string_view second_char(std::string_view field) {
+    if (field.size() >= 2 && static_cast<unsigned char>(field[0]) < 0x80) {
+        return static_cast<unsigned char>(field[1]) < 0x80 ? field.substr(1, 1)
+                                                           : mid_chars(field.substr(1), 1, 1);
+    }
+    return mid_chars(field, 2, 1);
+}
+
 std::int16_t path_number(std::string_view record) {
     return static_cast<std::int16_t>(read_number(mid_chars(record, 1, 1)));
 }
@@ -71,7 +80,7 @@ void MapLoader::read_map(std::istream& in) {
     while (!reader.at_end()) {
         if (events.due()) display_.process_events();
         reader.read_field(work_str);
-        const std::string_view second = mid_chars(work_str, 2, 1);
+        const std::string_view second = second_char(work_str);
         if (second == ":") {
             entry_record(reader);
         } else if (second == "/") {

@@ -1,5 +1,7 @@
 #include "mapdata/map_statistics.h"
 
+#include <limits>
+
 #include "mapdata/checked.h"
 
 namespace mirelt {
@@ -24,15 +26,22 @@ void clear_map_statistics(MapStatistics& stats) {
 
 void count_cluster(MapStatistics& stats, std::int16_t np, bool directory, std::int32_t prev_cluster,
                    std::int32_t mp) {
+    // Called for every cluster of a map: the increments check their overflow inline.
+    const auto increment = [](std::int32_t& count) {
+        if (count == std::numeric_limits<std::int32_t>::max())
+            throw LoadFailure("overflow: 32-bit");
+        ++count;
+    };
     auto& row = row_of(stats, np);
     if (prev_cluster != 0) {
-        auto& column = add32(prev_cluster, 1) == mp ? row[kContiguous] : row[kNonContiguous];
-        column = add32(column, 1);
+        if (prev_cluster == std::numeric_limits<std::int32_t>::max()) {
+            throw LoadFailure("overflow: 32-bit");
+        }
+        increment(prev_cluster + 1 == mp ? row[kContiguous] : row[kNonContiguous]);
     } else {
-        auto& column = directory ? row[kDirs] : row[kFiles];
-        column = add32(column, 1);
+        increment(directory ? row[kDirs] : row[kFiles]);
     }
-    row[kTotal] = add32(row[kTotal], 1);
+    increment(row[kTotal]);
 }
 
 float fill_ratio(std::int32_t file_size, std::int32_t cluster_len) {

@@ -1,5 +1,8 @@
 #include "mapdata/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace mirelt {
 
 namespace {
@@ -12,8 +15,20 @@ bool is_continuation(unsigned char c) {
 
 void Utf8Validator::feed(std::string_view bytes) {
     if (!valid_) return;
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p != end) {
+        // Maps are mostly ASCII: skip eight such bytes at a time.
+        if (pending_ == 0) {
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, sizeof word);
+                if ((word & 0x8080808080808080ull) != 0) break;
+                p += 8;
+            }
+            if (p == end) break;
+        }
+        const auto c = static_cast<unsigned char>(*p++);
         if (pending_ > 0) {
             if (c < lo_ || c > hi_) {
                 valid_ = false;

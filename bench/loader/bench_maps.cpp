@@ -1,0 +1,64 @@
+#include "bench/loader/bench_maps.h"
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "bench/loader/map_generator.h"
+
+namespace mirelt {
+
+namespace {
+
+class GeneratedMaps {
+  public:
+    ~GeneratedMaps() {
+        if (dir_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    const std::string& path(std::int32_t clusters) {
+        auto it = paths_.find(clusters);
+        if (it != paths_.end()) return it->second;
+        const std::string name = "map-" + std::to_string(clusters) + ".mxt";
+        if (const char* given = std::getenv("MIRELT_BENCH_MAPS")) {
+            const auto file = std::filesystem::path(given) / name;
+            if (std::filesystem::exists(file)) return paths_[clusters] = file.string();
+        }
+        if (dir_.empty()) {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "mirelt-bench-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+            dir_ = pattern;
+        }
+        const auto file = dir_ / name;
+        std::ofstream out(file, std::ios::binary);
+        generate_map(out, large_map_spec(clusters));
+        if (!out) throw std::runtime_error("cannot write " + file.string());
+        return paths_[clusters] = file.string();
+    }
+
+  private:
+    std::filesystem::path dir_;
+    std::map<std::int32_t, std::string> paths_;
+};
+
+}  // namespace
+
+const std::string& bench_map_path(std::int32_t total_clusters) {
+    static GeneratedMaps maps;
+    return maps.path(total_clusters);
+}
+
+long peak_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace mirelt

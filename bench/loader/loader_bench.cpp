@@ -1,0 +1,85 @@
+// (a) reading the fields of a map alone, (b) the full loader on a display that does
+// nothing; the same maps, so b / a is the loader's own cost over the reading.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "bench/loader/bench_maps.h"
+#include "mapdata/field_reader.h"
+#include "mapdata/map_loader.h"
+#include "mapdata/map_statistics.h"
+
+namespace mirelt {
+namespace {
+
+// Keeps the statistics as the real panels do (reset, totals), draws nothing.
+class NullDisplay : public LoadDisplay {
+  public:
+    explicit NullDisplay(AppState& state) : state_(state) {}
+    bool failed = false;
+    void initial() override { clear_map_statistics(state_.stats); }
+    void show_entry_text(const std::string&) override {}
+    void select_drive(const std::string&) override {}
+    void set_caption(const std::string&) override {}
+    void set_busy_pointer(bool) override {}
+    void beep() override {}
+    void message_box(const std::string&) override { failed = true; }
+    void process_events() override {}
+    void show_drive_info() override {}
+    void show_summary() override {}
+    void setup_map() override {}
+    void mark_map_end() override {}
+    void set_bmp(std::int16_t, std::int32_t) override {}
+    void print_cat_table() override { complete_totals_row(state_.stats); }
+
+  private:
+    AppState& state_;
+};
+
+void set_counters(benchmark::State& state, const std::string& path) {
+    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["file_kib"] = static_cast<double>(bytes) / 1024.0;
+    state.counters["peak_rss_kib"] = static_cast<double>(peak_rss_kib());
+}
+
+void BM_ReadFields(benchmark::State& state) {
+    const std::string& path = bench_map_path(static_cast<std::int32_t>(state.range(0)));
+    std::string field;
+    std::int64_t fields = 0;
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        FieldReader reader(in);
+        while (!reader.at_end()) {
+            reader.read_field(field);
+            benchmark::DoNotOptimize(field.data());
+            ++fields;
+        }
+    }
+    state.counters["fields"] = static_cast<double>(fields / state.iterations());
+    set_counters(state, path);
+}
+
+void BM_FullLoad(benchmark::State& state) {
+    const std::string& path = bench_map_path(static_cast<std::int32_t>(state.range(0)));
+    AppState app;
+    NullDisplay display(app);
+    MapLoader loader(app, display);
+    for (auto _ : state) {
+        loader.disp_map(path);
+        benchmark::DoNotOptimize(app.stats.cat_table[7][4]);
+    }
+    if (display.failed) state.SkipWithError("the map failed to load");
+    state.counters["clusters_counted"] = app.stats.cat_table[7][4];
+    set_counters(state, path);
+}
+
+BENCHMARK(BM_ReadFields)->Arg(4096)->Arg(65000)->Arg(520000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullLoad)->Arg(4096)->Arg(65000)->Arg(520000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mirelt
+
+BENCHMARK_MAIN();
