@@ -12,7 +12,7 @@
 
 namespace mirelt {
 
-FileBlockSource::FileBlockSource(const std::string& path) : path_(path) {
+FileBlockSource::FileBlockSource(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         int err = errno;
@@ -45,8 +45,8 @@ std::size_t FileBlockSource::read(std::uint64_t offset, std::span<std::uint8_t> 
             ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw ScanError("read error on " + path_ + " at byte " + std::to_string(offset + done) +
-                            ": " + std::strerror(errno));
+            throw ScanError("read error at byte " + std::to_string(offset + done) + ": " +
+                            std::strerror(errno));
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);

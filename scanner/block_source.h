@@ -31,7 +31,6 @@ class FileBlockSource : public BlockSource {
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
 
   private:
-    std::string path_;
     int fd_ = -1;
     std::uint64_t size_ = 0;
 };

@@ -60,9 +60,10 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
         std::vector<Drive> drives = build_drive_table(sources);
         const Drive* drive = find_drive(drives, spec);
         if (!drive) {
-            throw ScanError("unknown drive " + spec +
-                            ": no drive line in mtools.conf or ~/.mtoolsrc names it, and no "
-                            "mounted FAT filesystem has that letter");
+            char letter = static_cast<char>(spec[0] & ~0x20);
+            throw ScanError(std::string("unknown drive ") + letter +
+                            ": (no drive line in mtools.conf or ~/.mtoolsrc names it, and no "
+                            "mounted FAT filesystem has that letter)");
         }
         FileBlockSource file(drive->file);
         VolumeExtent extent = locate_volume(file, drive->offset, drive->partition);

@@ -339,9 +339,11 @@ std::string mtools_path(const std::string& map_path) {
 
 DriveSources drive_sources(const TempDir& dir, char letter, const std::string& file,
                            const std::string& extra) {
+    static int serial = 0;
     DriveSources sources;
-    sources.config_files.push_back(dir.write(
-        "mtools.conf", std::string("drive ") + letter + ": file=\"" + file + "\" " + extra + "\n"));
+    sources.config_files.push_back(
+        dir.write("mtools" + std::to_string(++serial) + ".conf",
+                  std::string("drive ") + letter + ": file=\"" + file + "\" " + extra + "\n"));
     return sources;
 }
 

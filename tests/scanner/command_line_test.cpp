@@ -1,0 +1,209 @@
+// The command line of mirelt7: usage, the one-line errors and their exit status, the
+// option bits' output, and the output file that only a complete map replaces.
+
+#include "scanner/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/scanner/fat_fixture.h"
+
+namespace mirelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> folder_listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class CommandLine : public testing::Test {
+  protected:
+    void SetUp() override {
+        image = std::make_unique<test::FatImage>(dir, "floppy.img", 1474560, "-F 12 -n TESTDISK");
+        image->mkdir("/SUB");
+        image->put("/SUB/FILE.TXT", 1500);
+        image->put("/ROOT.TXT", 100);
+        sources = test::drive_sources(dir, 'g', image->path());
+        fs::create_directory(out_dir);
+    }
+
+    int run(const std::vector<std::string>& args) {
+        out.str("");
+        err.str("");
+        return run_mirelt7(args, sources, out, err);
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<test::FatImage> image;
+    DriveSources sources;
+    std::string out_dir = dir.file("out");
+    std::string map_file = out_dir + "/Mirelt_G.mxt";
+    std::ostringstream out, err;
+};
+
+TEST_F(CommandLine, HelpPrintsTheUsage) {
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_EQ(out.str().rfind("usage: mirelt7 DRIVE OPTIONS OUTPUT\n", 0), 0u) << out.str();
+    EXPECT_EQ(err.str(), "");
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* message;
+};
+
+TEST_F(CommandLine, UsageErrorsExitWithTwo) {
+    std::vector<UsageCase> cases = {
+        {{}, "mirelt7: expected DRIVE OPTIONS OUTPUT (mirelt7 --help for more)\n"},
+        {{"g:", "7"}, "mirelt7: expected DRIVE OPTIONS OUTPUT (mirelt7 --help for more)\n"},
+        {{"g:", "7", "a", "b"},
+         "mirelt7: expected DRIVE OPTIONS OUTPUT (mirelt7 --help for more)\n"},
+        {{"gg", "7", "x.mxt"}, "mirelt7: gg is not a drive (a letter and a colon, e.g. C:)\n"},
+        {{"1:", "7", "x.mxt"}, "mirelt7: 1: is not a drive (a letter and a colon, e.g. C:)\n"},
+        {{"g:", "8", "x.mxt"}, "mirelt7: options 8 are not a number from 0 to 7\n"},
+        {{"g:", "-1", "x.mxt"}, "mirelt7: options -1 are not a number from 0 to 7\n"},
+        {{"g:", "", "x.mxt"}, "mirelt7: options  are not a number from 0 to 7\n"},
+        {{"g:", "7", ""}, "mirelt7: no output file\n"},
+    };
+    for (const UsageCase& c : cases) {
+        EXPECT_EQ(run(c.args), 2) << c.message;
+        EXPECT_EQ(err.str(), c.message);
+    }
+    EXPECT_TRUE(folder_listing(out_dir).empty());
+}
+
+TEST_F(CommandLine, WritesTheMapForEitherCaseOfTheLetter) {
+    for (const char* spec : {"g:", "G:"}) {
+        ASSERT_EQ(run({spec, "0", map_file}), 0) << err.str();
+        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(out.str(), "G: 3 entries, 5 used clusters, 0 warnings\n");
+        test::MapFile map = test::read_map(map_file);
+        EXPECT_EQ(map.drive, "G:");
+        ASSERT_EQ(map.entries.size(), 3u);
+        EXPECT_EQ(map.entries[0].path, "\\SUB\\");
+        EXPECT_EQ(map.entries[1].path, "\\SUB\\FILE.TXT");
+        EXPECT_EQ(map.entries[1].path_number, 1);
+        EXPECT_EQ(map.entries[2].path, "\\ROOT.TXT");
+        EXPECT_EQ(folder_listing(out_dir), std::vector<std::string>{"Mirelt_G.mxt"});
+    }
+    EXPECT_EQ(slurp(map_file).rfind("0/G:\\\r\n512,512,2842,2847\r\n\"0:\\SUB\\\",0\r\n", 0), 0u)
+        << slurp(map_file);
+}
+
+TEST_F(CommandLine, OptionBitsPrintPathsChainsAndDriveParameters) {
+    image->put("/FRAG.TXT", 3000);
+    image->remove("/ROOT.TXT");
+    ASSERT_EQ(run({"g:", "7", map_file}), 0) << err.str();
+    test::MapFile map = test::read_map(map_file);
+    std::string ranges;
+    {
+        const auto& c = map.find("\\SUB\\FILE.TXT")->clusters;
+        ASSERT_EQ(c.size(), 3u);
+        ranges = std::to_string(c[0]) + "-" + std::to_string(c[2]);
+    }
+    std::string expected =
+        "drive G:\n"
+        "FAT type: FAT12\n"
+        "bytes per sector: 512\n"
+        "bytes per cluster: 512\n"
+        "data clusters: 2847\n"
+        "free clusters: " +
+        std::to_string(map.free_clusters) +
+        "\n"
+        "volume label: TESTDISK\n"
+        "data area offset: 16896 (0x4200)\n"
+        "\\SUB\\\n  " +
+        std::to_string(map.entries[0].clusters[0]) + "\n\\SUB\\FILE.TXT\n  " + ranges + "\n";
+    EXPECT_EQ(out.str().substr(0, expected.size()), expected);
+    EXPECT_NE(out.str().find("\\FRAG.TXT\n  "), std::string::npos);
+    EXPECT_TRUE(out.str().ends_with("G: 3 entries, 10 used clusters, 0 warnings\n")) << out.str();
+
+    // Only the chains: one line of ranges per entry, then the summary.
+    ASSERT_EQ(run({"g:", "2", map_file}), 0);
+    std::istringstream lines(out.str());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        if (++count <= 3) {
+            EXPECT_EQ(line.rfind("  ", 0), 0u) << line;
+        }
+    }
+    EXPECT_EQ(count, 4);
+}
+
+TEST_F(CommandLine, FailuresAreOneLineAndKeepTheOlderMap) {
+    std::string older = "0/G:\\\r\nolder map\r\n";
+    std::ofstream(map_file, std::ios::binary) << older;
+    std::string zeros = dir.write("zeros.img", std::string(4096, '\0'));
+    fs::create_directory(dir.file("adir"));
+    struct Case {
+        DriveSources sources;
+        std::string drive;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {sources, "q:",
+         "mirelt7: unknown drive Q: (no drive line in mtools.conf or ~/.mtoolsrc names it, and "
+         "no mounted FAT filesystem has that letter)\n"},
+        {test::drive_sources(dir, 'g', zeros), "g:",
+         "mirelt7: G: (" + zeros +
+             "): not a FAT volume: bytes per sector 0 is not a power of two from 512 to 4096\n"},
+        {test::drive_sources(dir, 'g', dir.file("adir")),
+         "g:", "mirelt7: G: (" + dir.file("adir") + "): read error at byte 0: Is a directory\n"},
+        {test::drive_sources(dir, 'g', zeros, "partition=2"), "g:",
+         "mirelt7: no partition table: partition 2 was asked for but the first sector has no "
+         "MBR signature\n"},
+        // A FAT boot sector carries the MBR signature too, but no partition entries.
+        {test::drive_sources(dir, 'g', image->path(), "partition=2"),
+         "g:", "mirelt7: partition 2 is empty\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_mirelt7({c.drive, "7", map_file}, c.sources, out, err), 1);
+        EXPECT_EQ(err.str(), c.message);
+        err.str("");
+        EXPECT_EQ(slurp(map_file), older);
+        EXPECT_EQ(folder_listing(out_dir), std::vector<std::string>{"Mirelt_G.mxt"});
+    }
+}
+
+TEST_F(CommandLine, OutputThatCannotBeWritten) {
+    std::string missing = dir.file("no-such-folder/Mirelt_G.mxt");
+    EXPECT_EQ(run({"g:", "0", missing}), 1);
+    EXPECT_EQ(err.str(), "mirelt7: cannot write " + missing + ": No such file or directory\n");
+
+    // An output path that is a folder: the scan runs, the rename fails, nothing is left.
+    fs::create_directory(map_file);
+    EXPECT_EQ(run({"g:", "0", map_file}), 1);
+    EXPECT_EQ(err.str(), "mirelt7: cannot write " + map_file + ": Is a directory\n");
+    EXPECT_EQ(folder_listing(out_dir), std::vector<std::string>{"Mirelt_G.mxt"});
+    EXPECT_TRUE(fs::is_directory(map_file));
+}
+
+TEST_F(CommandLine, ReplacesAnOlderMapAndKeepsNoTemporaryFile) {
+    std::ofstream(map_file) << "older map";
+    fs::permissions(map_file, fs::perms::owner_read);
+    ASSERT_EQ(run({"g:", "0", map_file}), 0) << err.str();
+    EXPECT_EQ(test::read_map(map_file).entries.size(), 3u);
+    EXPECT_EQ(folder_listing(out_dir), std::vector<std::string>{"Mirelt_G.mxt"});
+    // A plain creation's mode, not the temporary file's private one.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(map_file).permissions()), 0666 & ~mask);
+}
+
+}  // namespace
+}  // namespace mirelt
