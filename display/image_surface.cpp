@@ -34,6 +34,17 @@ QString japanese_font_family() {
     return family;
 }
 
+QString japanese_ui_font_family() {
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name : {"IPAPGothic", "Noto Sans CJK JP", "Noto Sans JP"}) {
+            if (installed.contains(QString::fromLatin1(name))) return QString::fromLatin1(name);
+        }
+        return japanese_font_family();
+    }();
+    return family;
+}
+
 ImageSurface::ImageSurface(int width_px, int height_px, Rgb background, double twips_per_pixel)
     : image_(std::max(width_px, 1), std::max(height_px, 1), QImage::Format_RGB32),
       background_(background),

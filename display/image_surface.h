@@ -73,7 +73,11 @@ class ImageSurface : public Surface {
     std::function<void()> on_change_;
 };
 
-// The family used for every printed text: a Japanese Gothic the system has.
+// The family used for every printed text: a fixed-pitch Japanese Gothic the system has,
+// so counts padded with blanks line up.
 QString japanese_font_family();
+// The family of the window's controls: the proportional Gothic that Japanese dialogs
+// use, so the boxes' labels and figures fit their widths.
+QString japanese_ui_font_family();
 
 }  // namespace mirelt

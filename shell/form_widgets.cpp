@@ -23,7 +23,7 @@ QColor qcolor(Rgb c) {
 }
 
 QFont form_font(double points, bool bold = false) {
-    QFont f(japanese_font_family());
+    QFont f(japanese_ui_font_family());
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;

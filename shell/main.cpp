@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Mirelt95");
     // One look everywhere: 3-D boxes and frames whose caption colours follow the palette.
     if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
-    QFont font(mirelt::japanese_font_family());
+    QFont font(mirelt::japanese_ui_font_family());
     font.setPointSizeF(9);
     QApplication::setFont(font);
 

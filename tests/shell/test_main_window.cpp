@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include "mapdata/load_failure.h"
+#include "shell/main_window.h"
+#include "shell/window_render.h"
+
+namespace mirelt {
+namespace {
+
+Drive drive(char letter, std::string mount, std::string label) {
+    Drive d;
+    d.letter = letter;
+    d.file = "/dev/null";
+    d.mount_point = std::move(mount);
+    d.label = std::move(label);
+    return d;
+}
+
+FormEnvironment environment(std::vector<Drive> drives, std::string app_dir = "/opt/mirelt",
+                            QSize screen = QSize(1024, 768)) {
+    FormEnvironment env;
+    env.screen_pixels = screen;
+    env.twips_per_pixel = 15;
+    env.app_dir = std::move(app_dir);
+    env.drives = std::move(drives);
+    return env;
+}
+
+// A main window whose close box and message box report back instead of acting.
+struct Window {
+    explicit Window(FormEnvironment env) : w(std::move(env)) {
+        w.set_message_sink([this](const std::string& m) { messages.push_back(m); });
+        w.set_close_handler([this] { ++closes; });
+    }
+    QComboBox* drive2() { return w.findChild<QComboBox*>("Drive2"); }
+    MainWindow w;
+    std::vector<std::string> messages;
+    int closes = 0;
+};
+
+std::vector<Drive> two_drives() {
+    return {drive('C', "/", "SYSTEM"), drive('D', "/work/demo", "DEMO16")};
+}
+
+TEST(Startup, SelectsTheDriveWhoseMountHoldsTheProgram) {
+    Window win(environment(two_drives(), "/work/demo/build/bin/"));
+    EXPECT_EQ(win.w.state().texts.app_dir, "/work/demo/build/bin");
+    EXPECT_EQ(win.w.state().texts.cur_drive, "D:");
+    EXPECT_EQ(win.w.windowTitle().toStdString(), "ドライブ D:");
+    ASSERT_NE(win.drive2(), nullptr);
+    EXPECT_EQ(win.drive2()->currentText().toStdString(), "d: [DEMO16]");
+    ASSERT_EQ(win.drive2()->count(), 2);
+    EXPECT_EQ(win.drive2()->itemText(0).toStdString(), "c: [SYSTEM]");
+}
+
+TEST(Startup, TakesTheFirstDriveWhenNoMountHoldsTheProgram) {
+    Window win(environment({drive('A', "", "FLOPPY"), drive('D', "/work/demo", "DEMO16")}));
+    EXPECT_EQ(win.w.state().texts.cur_drive, "A:");
+    EXPECT_EQ(win.w.windowTitle().toStdString(), "ドライブ A:");
+}
+
+TEST(Startup, WithoutDrivesTheCaptionStaysMirelt) {
+    Window win(environment({}));
+    EXPECT_EQ(win.w.state().texts.cur_drive, "");
+    EXPECT_EQ(win.w.windowTitle().toStdString(), "Mirelt");
+    EXPECT_EQ(win.drive2()->currentIndex(), -1);
+}
+
+TEST(Startup, ClearsEveryDisplayAndSetsTheMenuState) {
+    Window win(environment(two_drives()));
+    EXPECT_EQ(win.w.controls().text(2), "セクタ長 = ");
+    EXPECT_EQ(win.w.controls().text(12), "(       )");
+    EXPECT_EQ(win.w.controls().text(10), "");
+    EXPECT_EQ(win.w.controls().frame5_caption(), "ｸﾗｽﾀ使用状況(ﾌｧｲﾙ数 =   )");
+    EXPECT_EQ(win.w.controls().text(9), "クラスタ数一覧表\n");
+    // The category table's fixed scale is set: band 1 (green) spans y 20 to 30 of 90.
+    const ImageSurface& table = win.w.picture(2).surface();
+    EXPECT_EQ(table.to_px_x(1005), table.width_px());
+    EXPECT_EQ(table.image().pixel(table.to_px_x(10), table.to_px_y(25)) & 0xffffff, 0x00ff00u);
+    EXPECT_FALSE(win.w.picture(1).surface().persistent());
+    EXPECT_TRUE(win.w.picture(3).surface().persistent());
+    EXPECT_NE(win.w.menuBar(), nullptr);
+    EXPECT_FALSE(win.w.menuBar()->actions().isEmpty());
+}
+
+TEST(Startup, ControlsHaveTheirNamesAndLayoutPlaces) {
+    Window win(environment(two_drives()));
+    const WindowLayout& l = win.w.layout();
+    for (const auto& [name, p] : l.controls) {
+        QWidget* widget = win.w.findChild<QWidget*>(QString::fromStdString(name));
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_EQ(widget->geometry(),
+                  QRect(twips_to_pixels(p.left, 15), twips_to_pixels(p.top, 15),
+                        twips_to_pixels(p.width, 15), twips_to_pixels(p.height, 15)))
+            << name;
+        const std::string parent = widget->parentWidget()->objectName().toStdString();
+        EXPECT_EQ(parent, p.parent.empty() ? "Form1Client" : p.parent) << name;
+    }
+    EXPECT_EQ(win.w.findChild<QGroupBox*>("Frame4")->title().toStdString(), "File/Path Name");
+    EXPECT_EQ(win.w.findChild<QGroupBox*>("Frame2")->title().toStdString(), "Drive Infomation-1");
+    EXPECT_EQ(win.w.findChild<QGroupBox*>("Frame1")->palette().color(QPalette::WindowText),
+              QColor(255, 255, 255));
+    EXPECT_EQ(win.w.findChild<QGroupBox*>("Frame3")->palette().color(QPalette::WindowText),
+              QColor(255, 255, 0));
+    auto* text9 = win.w.findChild<QTextEdit*>("Text9");
+    EXPECT_TRUE(text9->font().bold());
+    EXPECT_DOUBLE_EQ(text9->font().pointSizeF(), 10.2);
+    EXPECT_EQ(text9->palette().color(QPalette::Text), QColor(255, 255, 0));
+    EXPECT_FALSE(win.w.findChild<QTextEdit*>("Text15")->isVisibleTo(&win.w));
+}
+
+TEST(Startup, NarrowScreenHidesText9) {
+    Window win(environment(two_drives(), "/opt/mirelt", QSize(640, 480)));
+    EXPECT_FALSE(win.w.findChild<QWidget*>("Text9")->isVisibleTo(&win.w));
+    EXPECT_EQ(win.w.findChild<QWidget*>("Frame1")->y(), twips_to_pixels(24, 15));
+    EXPECT_EQ(win.w.controls().screen_height_twips(), 7200);
+}
+
+TEST(DriveChange, SetsCurDriveAndCaption) {
+    Window win(environment(two_drives(), "/work/demo"));
+    win.drive2()->setCurrentIndex(0);
+    EXPECT_EQ(win.w.state().texts.cur_drive, "C:");
+    EXPECT_EQ(win.w.windowTitle().toStdString(), "ドライブ C:");
+}
+
+TEST(WindowServices, SelectingAnUnknownDriveFailsAndKeepsTheSelection) {
+    Window win(environment(two_drives(), "/work/demo"));
+    EXPECT_THROW(win.w.select_drive("E:"), LoadFailure);
+    EXPECT_EQ(win.w.state().texts.cur_drive, "D:");
+    win.w.select_drive("c:");
+    EXPECT_EQ(win.drive2()->currentIndex(), 0);
+    EXPECT_EQ(win.w.state().texts.cur_drive, "C:");
+}
+
+TEST(WindowServices, BusyPointerIsTheHourglassUntilReset) {
+    Window win(environment({}));
+    win.w.set_busy_pointer(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    win.w.set_busy_pointer(true);  // not stacked
+    win.w.set_busy_pointer(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(WindowServices, EntryTextGoesToText10) {
+    Window win(environment({}));
+    win.w.set_entry_text("1:\\DIR\\A.TXT");
+    EXPECT_EQ(win.w.findChild<QLineEdit*>("Text10")->text().toStdString(), "1:\\DIR\\A.TXT");
+}
+
+TEST(MainWindow, ClosingTheWindowRunsTheCloseHandler) {
+    Window win(environment({}));
+    win.w.show();
+    win.w.close();
+    EXPECT_EQ(win.closes, 1);
+}
+
+// A small map: 1000 clusters, a directory tree of four entries.
+const char kSampleMap[] =
+    "0/D:\\\r\n512\r\n2048\r\n991\r\n1000\r\n"
+    "0:\\DIR\\\r\n0\r\n2\r\n"
+    "1:\\DIR\\A.TXT\r\n3000\r\n3\r\n4\r\n"
+    "2:\\DIR\\SUB\\\r\n0\r\n5\r\n"
+    "3:\\DIR\\SUB\\B.BIN\r\n10000\r\n6\r\n7\r\n8\r\n9\r\n10\r\n";
+
+std::string write_file(const QTemporaryDir& dir, const char* name, const char* text) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path.toStdString();
+}
+
+QRgb window_pixel(const QImage& shot, MainWindow& w, int picture, double x, double y) {
+    PictureBox& box = w.picture(picture);
+    const ImageSurface& s = box.surface();
+    const int border = box.border() == BorderStyle::flat_single ? 1 : 0;
+    const QPoint at = box.mapTo(&w, QPoint(s.to_px_x(x) + border, s.to_px_y(y) + border));
+    return shot.pixel(at) & 0xffffff;
+}
+
+TEST(Screenshot, LoadedMapShowsCellsInTheirColoursAndTheTableBands) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string map = write_file(dir, "Mirelt_D.mxt", kSampleMap);
+    Window win(environment(two_drives()));
+    win.w.disp_map(map);
+    ASSERT_TRUE(win.messages.empty()) << win.messages.front();
+    EXPECT_EQ(win.w.windowTitle().toStdString(), "ドライブ D:");
+
+    const QImage shot = render_window(win.w);
+    ASSERT_EQ(shot.size(), win.w.size());
+    // Cells of the small map: cluster n at ((n mod 32) × 4, (n \ 32) × 5 + 2).
+    EXPECT_EQ(window_pixel(shot, win.w, 1, 9.5, 3), 0xff0000u) << "cluster 2, path 0";
+    EXPECT_EQ(window_pixel(shot, win.w, 1, 13.5, 3), 0x00ff00u) << "cluster 3, path 1";
+    EXPECT_EQ(window_pixel(shot, win.w, 1, 21.5, 3), 0xffff00u) << "cluster 5, path 2";
+    EXPECT_EQ(window_pixel(shot, win.w, 1, 41.5, 3), 0x0000ffu) << "cluster 10, path 3";
+    EXPECT_EQ(window_pixel(shot, win.w, 1, 45.5, 3), 0x000000u) << "cluster 11 is free";
+    EXPECT_EQ(window_pixel(shot, win.w, 1, 17.5, 5.5), 0x000000u) << "between rows";
+    EXPECT_EQ(window_pixel(shot, win.w, 1, 41, 158), 0x008080u) << "end marker";
+    // The table's bands: path 0 red, path 1 green, the totals row white.
+    EXPECT_EQ(window_pixel(shot, win.w, 2, 10, 15), 0xff0000u);
+    EXPECT_EQ(window_pixel(shot, win.w, 2, 10, 25), 0x00ff00u);
+    EXPECT_EQ(window_pixel(shot, win.w, 2, 10, 75), 0x008080u);
+    EXPECT_EQ(window_pixel(shot, win.w, 2, 10, 85), 0xffffffu);
+    // The top ruler's thick tick at column 8, white on teal.
+    EXPECT_EQ(window_pixel(shot, win.w, 3, 32, 90), 0xffffffu);
+    // The box texts of the load.
+    EXPECT_EQ(win.w.controls().text(2), "セクタ長 = 200H");
+    EXPECT_EQ(win.w.controls().text(10), "");
+}
+
+TEST(Screenshot, FailedLoadShowsTheOneMessageAndRestoresThePointer) {
+    QTemporaryDir dir;
+    const std::string map = write_file(dir, "x.mxt", "0/Q:\\\r\n512\r\n2048\r\n10\r\n100\r\n");
+    Window win(environment(two_drives()));
+    win.w.disp_map(map);
+    ASSERT_EQ(win.messages.size(), 1u);
+    EXPECT_EQ(win.messages[0], "File Nmae " + map + " 読み込みエラー");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The drive figures were shown before the drive selection failed.
+    EXPECT_EQ(win.w.controls().text(3), "クラスタ長 = 800H");
+}
+
+}  // namespace
+}  // namespace mirelt
