@@ -44,6 +44,10 @@ ExecResult exec_wait(const std::vector<std::string>& argv, bool wait, QWidget* o
 
     auto* console = new ScanConsole(command_title(argv), owner);
     console->setAttribute(Qt::WA_DeleteOnClose);
+    if (owner) {
+        const QRect over = owner->window()->frameGeometry();
+        console->move(over.center() - console->rect().center());
+    }
     QPointer<ScanConsole> alive(console);
 
     struct End {
