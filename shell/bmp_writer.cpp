@@ -1,5 +1,7 @@
 #include "shell/bmp_writer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
 #include <cstdint>
@@ -71,7 +73,11 @@ std::string write_bmp24(const QImage& image, const std::string& path) {
     if (image.isNull()) return "保存する画像がありません。";
     const QByteArray bytes = encode_bmp24(image);
     if (bytes.isEmpty()) return "画像が大きすぎて BMP ファイルにできません。";
-    QSaveFile file(QString::fromStdString(path));
+    const QFileInfo target(QString::fromStdString(path));
+    // The commonest causes in the user's language; the system's words for the rest.
+    if (target.isDir()) return "同じ名前のフォルダがあります。";
+    if (!target.dir().exists()) return "保存先のフォルダがありません。";
+    QSaveFile file(target.filePath());
     if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
     if (file.write(bytes) != bytes.size()) {
         const std::string error = file.errorString().toStdString();

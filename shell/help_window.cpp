@@ -71,6 +71,10 @@ HelpWindow::HelpWindow(QWidget* parent)
         keyword_topics_->setFocus();
     });
     connect(keywords_, &QListWidget::currentRowChanged, this, [this] { fill_keyword_topics(); });
+    // Picking a keyword shows its first topic at once; the others stay listed below.
+    connect(keywords_, &QListWidget::itemClicked, this, [this] {
+        if (keyword_topics_->count() > 0) keyword_topics_->setCurrentRow(0);
+    });
     connect(keywords_, &QListWidget::itemActivated, this, [this] {
         if (keyword_topics_->count() > 0) keyword_topics_->setCurrentRow(0);
     });
@@ -145,6 +149,15 @@ void HelpWindow::fill_keyword_topics() {
 }
 
 void HelpWindow::bring_up() {
+    if (!placed_) {
+        // First showing: over the middle of the window it helps with.
+        if (const QWidget* owner = parentWidget()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(owner->frameGeometry().center());
+            move(frame.topLeft());
+        }
+        placed_ = true;
+    }
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();

@@ -42,6 +42,7 @@ class HelpWindow : public QWidget {
 
     HelpFile help_;
     QString current_;
+    bool placed_ = false;
     QTabWidget* tabs_;
     QListWidget* contents_;
     QLineEdit* search_;

@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 
 namespace mirelt {
 
@@ -52,10 +55,20 @@ std::string QtUserDialogs::open_file(const std::string& filter, const std::strin
 
 std::string QtUserDialogs::input_box(const std::string& prompt, const std::string& title,
                                      const std::string& default_answer) {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(parent_, qs(title), qs(prompt), QLineEdit::Normal,
-                                                 qs(default_answer), &ok);
-    return ok ? answer.toStdString() : std::string();
+    QInputDialog dialog(parent_);
+    dialog.setWindowTitle(qs(title));
+    dialog.setLabelText(qs(prompt));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(qs(default_answer));
+    // Wide enough to show a whole proposed path (a program directory can be deep).
+    const QFontMetrics metrics(dialog.font());
+    const int wanted =
+        metrics.horizontalAdvance(qs(default_answer)) + 8 * metrics.averageCharWidth();
+    const QScreen* screen = dialog.screen();
+    const int limit = screen ? screen->availableGeometry().width() * 4 / 5 : 1000;
+    dialog.resize(std::clamp(wanted, 360, std::max(360, limit)), dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.textValue().toStdString();
 }
 
 bool QtUserDialogs::ask_yes_no(const std::string& text, const std::string& title) {

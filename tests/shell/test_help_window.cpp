@@ -108,6 +108,11 @@ TEST_F(HelpWindowTest, SearchNarrowsTheKeywordsAsTheUserTypes) {
     QTest::keyClicks(w->search_field(), QStringLiteral("bmp"));
     EXPECT_EQ(items_of(w->keyword_topics()), QStringList{title_of("save_bmp")})
         << "half-width typing finds the full-width keyword's topic";
+    // A click on a keyword shows its topic.
+    ASSERT_GT(keywords->count(), 0);
+    QTest::mouseClick(keywords->viewport(), Qt::LeftButton, {},
+                      keywords->visualItemRect(keywords->item(0)).center());
+    EXPECT_EQ(w->current_topic(), "save_bmp");
     QTest::keyClicks(w->search_field(), QStringLiteral("zzz"));
     EXPECT_EQ(keywords->count(), 0);
     EXPECT_EQ(w->keyword_topics()->count(), 0);

@@ -223,8 +223,12 @@ TEST_F(MenuCommandsTest, UnwritablePathGivesAMessageNamingTheFileAndTheWindowGoe
         QFile f(QString::fromStdString(blocker));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    for (const std::string& bad :
-         {path_in(dir, "no-such-folder/map.bmp"), blocker + "/map.bmp", dir.path().toStdString()}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {path_in(dir, "no-such-folder/map.bmp"), "保存先のフォルダがありません"},
+        {blocker + "/map.bmp", "保存先のフォルダがありません"},
+        {dir.path().toStdString(), "同じ名前のフォルダがあります"},
+    };
+    for (const auto& [bad, reason] : cases) {
         dialogs.calls.clear();
         dialogs.input_answers = {bad};
         dialogs.yes_no_answers = {true};
@@ -234,6 +238,7 @@ TEST_F(MenuCommandsTest, UnwritablePathGivesAMessageNamingTheFileAndTheWindowGoe
         ASSERT_EQ(dialogs.kinds(),
                   (std::vector<std::string>{"input_box", "ask_yes_no", "message_box"}));
         EXPECT_NE(dialogs.calls[2].text.find(bad), std::string::npos) << dialogs.calls[2].text;
+        EXPECT_NE(dialogs.calls[2].text.find(reason), std::string::npos) << dialogs.calls[2].text;
     }
     // Still usable: the next command works.
     const std::string good = path_in(dir, "good.bmp");
