@@ -110,6 +110,7 @@ void ImageSurface::clear() {
     image_.fill(to_qrgb(background_));
     text_x_ = 0;
     text_y_ = 0;
+    printed_.clear();
     changed();
 }
 
@@ -177,6 +178,7 @@ void ImageSurface::print(const std::string& text) {
         p.drawText(QPointF(to_px_x(text_x_), to_px_y(text_y_) + metrics.ascent()),
                    QString::fromStdString(text));
     }
+    printed_.push_back(text);
     text_x_ = user_scale_ ? scale_x1_ : 0;
     text_y_ += metrics.height() / px_per_unit_y_;
     changed();

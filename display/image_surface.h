@@ -10,6 +10,7 @@
 #include <QImage>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "display/surface.h"
 
@@ -49,6 +50,9 @@ class ImageSurface : public Surface {
     Rgb fore_color() const { return fore_; }
     void set_font_size(double points) override;
     double font_size() const { return font_.pointSizeF(); }
+    // The texts printed since the last clear, in order (what a tool reports of a surface).
+    const std::vector<std::string>& printed() const { return printed_; }
+
     void set_persistent(bool on) override { persistent_ = on; }
     bool persistent() const override { return persistent_; }
 
@@ -70,6 +74,7 @@ class ImageSurface : public Surface {
     Rgb fore_ = kBlack;
     QFont font_;
     bool persistent_ = false;
+    std::vector<std::string> printed_;
     std::function<void()> on_change_;
 };
 

@@ -128,6 +128,10 @@ TEST(ImageSurface, PrintDrawsAtTheTextPositionWithoutBackgroundThenMovesOneLineD
     s.print("x");
     EXPECT_NEAR(s.text_y() - 20, 2 * line, 1e-9);
     EXPECT_TRUE(any_pixel(s, 0, 20 + line, 10, 20 + 2 * line, kWhite));
+
+    EXPECT_EQ(s.printed(), (std::vector<std::string>{"合計 00H", "x"}));
+    s.clear();
+    EXPECT_TRUE(s.printed().empty());
 }
 
 TEST(ImageSurface, FontSizeInPointsFollowsTheSurfaceDpi) {

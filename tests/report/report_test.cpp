@@ -51,6 +51,13 @@ Outcome run(const std::vector<std::string>& argv) {
     return outcome;
 }
 
+// The loader's lines of a report; the window's lines after them (caption, Text1 to
+// Text14, ...) are checked with the main window's tests.
+std::string loader_lines(const std::string& out) {
+    const std::size_t at = out.find("\ncaption\t");
+    return at == std::string::npos ? out : out.substr(0, at + 1);
+}
+
 class ReportProcess : public testing::Test {
   protected:
     void SetUp() override {
@@ -81,7 +88,7 @@ TEST_F(ReportProcess, PrintsWhatTheViewerShows) {
     EXPECT_EQ(o.status, 0);
     // 3000 of 4096 bytes is 0.732 (bin 7); 4096 bytes fill two clusters (bin 10); 1 of
     // 2048 bytes is bin 0. Path 8 is counted in a hidden row, outside the totals.
-    EXPECT_EQ(o.out,
+    EXPECT_EQ(loader_lines(o.out),
               "drive\tD:\t512\t2048\t60\t100\n"
               "table\t0\t0\t0\t0\t0\t0\n"
               "table\t1\t1\t1\t1\t0\t3\n"
@@ -99,7 +106,7 @@ TEST_F(ReportProcess, UnknownDriveFailsAfterTheFigures) {
     const Outcome o = report_on("0/W:\\\r\n512\r\n1024\r\n1\r\n9\r\n");
     const std::string path = (dir.path() / "map.mxt").string();
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out,
+    EXPECT_EQ(loader_lines(o.out),
               "drive\tW:\t512\t1024\t1\t9\n"
               "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
               "files\t0\t0\t0\t0\n"
@@ -128,7 +135,7 @@ TEST_F(ReportProcess, EmptyAndMissingFilesFail) {
     EXPECT_EQ(report_on("").status, 1);
     const Outcome missing = run({report, (dir.path() / "absent.mxt").string()});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out,
+    EXPECT_EQ(loader_lines(missing.out),
               "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\nfiles\t0\t0\t0\t0\nmessage\tFile Nmae " +
                   (dir.path() / "absent.mxt").string() + " 読み込みエラー\n");
 }

@@ -1,0 +1,193 @@
+#include "report/window_report.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "display/image_surface.h"
+#include "mapdata/map_loader.h"
+#include "report/report_display.h"
+#include "report/report_lines.h"
+#include "shell/bmp_writer.h"
+#include "shell/main_window.h"
+#include "shell/window_render.h"
+
+namespace mirelt {
+
+namespace {
+
+struct Options {
+    std::string map_file;
+    std::string map_bmp;
+    std::string window_png;
+    QSize screen{1024, 768};
+};
+
+std::optional<QSize> parse_screen(const std::string& text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    try {
+        std::size_t used_w = 0, used_h = 0;
+        const int w = std::stoi(text.substr(0, x), &used_w);
+        const int h = std::stoi(text.substr(x + 1), &used_h);
+        if (used_w != x || used_h != text.size() - x - 1) return std::nullopt;
+        if (w < 320 || h < 240 || w > 8192 || h > 8192) return std::nullopt;
+        return QSize(w, h);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Options> parse(const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool has_value = i + 1 < args.size() && !args[i + 1].empty();
+        if (a == "--map" || a == "--window" || a == "--screen") {
+            if (!has_value) return std::nullopt;
+            const std::string& v = args[++i];
+            if (a == "--map") {
+                o.map_bmp = v;
+            } else if (a == "--window") {
+                o.window_png = v;
+            } else if (auto screen = parse_screen(v)) {
+                o.screen = *screen;
+            } else {
+                return std::nullopt;
+            }
+        } else if (a.empty() || a.starts_with("-") || !o.map_file.empty()) {
+            return std::nullopt;
+        } else {
+            o.map_file = a;
+        }
+    }
+    if (o.map_file.empty()) return std::nullopt;
+    return o;
+}
+
+// The window's own display for the load, recording what the report prints about it;
+// the message box is recorded instead of shown.
+class RecordingDisplay : public LoadDisplay {
+  public:
+    explicit RecordingDisplay(LoadDisplay& window) : window_(window) {}
+    const ShownRecord& shown() const { return shown_; }
+
+    void initial() override {
+        window_.initial();
+        shown_.table_printed = false;
+        shown_.summary_shown = false;
+        shown_.entry_text.clear();
+    }
+    void show_entry_text(const std::string& text) override {
+        window_.show_entry_text(text);
+        shown_.entry_text = text;
+    }
+    void select_drive(const std::string& drive) override {
+        window_.select_drive(drive);
+        shown_.selected_drive = drive;
+    }
+    void set_caption(const std::string& caption) override {
+        window_.set_caption(caption);
+        shown_.caption = caption;
+    }
+    void set_busy_pointer(bool busy) override { window_.set_busy_pointer(busy); }
+    void beep() override { window_.beep(); }
+    void message_box(const std::string& text) override { shown_.message = text; }
+    void process_events() override { window_.process_events(); }
+    void show_drive_info() override {
+        window_.show_drive_info();
+        shown_.drive_info_shown = true;
+    }
+    void show_summary() override {
+        window_.show_summary();
+        shown_.entry_text.clear();
+        shown_.summary_shown = true;
+    }
+    void setup_map() override { window_.setup_map(); }
+    void mark_map_end() override { window_.mark_map_end(); }
+    void set_bmp(std::int16_t np, std::int32_t mp) override { window_.set_bmp(np, mp); }
+    void print_cat_table() override {
+        window_.print_cat_table();
+        shown_.table_printed = true;
+    }
+
+  private:
+    LoadDisplay& window_;
+    ShownRecord shown_;
+};
+
+std::string without_line_end(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+void print_window_lines(std::ostream& out, MainWindow& window) {
+    out << "caption\t" << window.windowTitle().toStdString() << '\n';
+    for (int n = 1; n <= 14; ++n) {
+        const std::string text = window.controls().text(n);
+        out << "Text" << n << '\t' << (n == 9 ? without_line_end(text) : text) << '\n';
+    }
+    out << "Frame5\t" << window.controls().frame5_caption() << '\n';
+    const auto& printed = window.picture(4).surface().printed();
+    if (!printed.empty()) out << "Picture4\t" << printed.back() << '\n';
+}
+
+}  // namespace
+
+int run_window_report(int argc, char** argv, const std::string& app_dir, std::ostream& out,
+                      std::ostream& err) {
+    const auto options = parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options) {
+        err << "usage: mirelt-report FILE [--map OUT.bmp] [--window OUT.png] [--screen WxH]\n";
+        return 2;
+    }
+    // The window is only ever rendered, never shown on a display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt's notes about the offscreen platform are no part of the report.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", qPrintable(msg));
+        }
+    });
+    QApplication app(argc, argv);
+    if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+    QFont font(japanese_ui_font_family());
+    font.setPointSizeF(9);
+    QApplication::setFont(font);
+
+    FormEnvironment env;
+    env.screen_pixels = options->screen;
+    env.twips_per_pixel = 15;
+    env.app_dir = app_dir;
+    MainWindow window(std::move(env));
+    window.set_close_handler([] {});
+
+    AppState& state = window.state();
+    state.texts.map_path = options->map_file;
+    RecordingDisplay display(window.load_display());
+    MapLoader loader(state, display);
+    loader.disp_map(state.texts.map_path);
+
+    print_report(out, state, display.shown());
+    print_window_lines(out, window);
+    out.flush();
+
+    int status = display.shown().message ? 1 : 0;
+    if (!options->map_bmp.empty()) {
+        const std::string why = write_bmp24(window.picture(1).surface().image(), options->map_bmp);
+        if (!why.empty()) {
+            err << "mirelt-report: " << options->map_bmp << ": " << why << '\n';
+            status = 2;
+        }
+    }
+    if (!options->window_png.empty() &&
+        !render_window(window).save(QString::fromStdString(options->window_png), "PNG")) {
+        err << "mirelt-report: cannot write " << options->window_png << '\n';
+        status = 2;
+    }
+    return status;
+}
+
+}  // namespace mirelt
