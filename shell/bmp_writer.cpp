@@ -77,6 +77,9 @@ std::string write_bmp24(const QImage& image, const std::string& path) {
     // The commonest causes in the user's language; the system's words for the rest.
     if (target.isDir()) return "同じ名前のフォルダがあります。";
     if (!target.dir().exists()) return "保存先のフォルダがありません。";
+    if (target.exists() && !target.isWritable()) return "ファイルが書き込み禁止になっています。";
+    if (!QFileInfo(target.absolutePath()).isWritable())
+        return "保存先のフォルダに書き込む権限がありません。";
     QSaveFile file(target.filePath());
     if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
     if (file.write(bytes) != bytes.size()) {

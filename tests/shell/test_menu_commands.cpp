@@ -261,6 +261,23 @@ TEST_F(MenuCommandsTest, WriteProtectedFolderGivesTheMessage) {
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_EQ(dialogs.kinds().back(), "message_box");
     EXPECT_NE(dialogs.calls.back().text.find(bad), std::string::npos);
+    EXPECT_NE(dialogs.calls.back().text.find("権限がありません"), std::string::npos);
+
+    // A write-protected older picture stays as it was.
+    const QString old_file = QDir(dir.path()).filePath("old.bmp");
+    {
+        QFile f(old_file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    ASSERT_TRUE(QFile::setPermissions(old_file, QFile::ReadOwner));
+    dialogs.input_answers = {old_file.toStdString()};
+    dialogs.yes_no_answers = {true};
+    EXPECT_EQ(save_map_picture(state, dialogs, controls.image(1).image()), BmpSaveResult::failed);
+    EXPECT_NE(dialogs.calls.back().text.find("書き込み禁止"), std::string::npos);
+    QFile f(old_file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
 }
 
 TEST_F(MenuCommandsTest, AboutBoxIsCreatedOnFirstUseAndShownNotModal) {
