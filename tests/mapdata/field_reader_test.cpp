@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mapdata/cp932_decoder.h"
 #include "mapdata/load_failure.h"
 
 namespace mirelt {
@@ -126,6 +127,17 @@ TEST(FieldReader, FieldsAcrossChunkBoundaries) {
         std::vector<std::string> fields = all_fields(input);
         EXPECT_EQ(fields, expected);
     }
+}
+
+TEST(Cp932Decoder, HoldsBackACharacterSplitBetweenCalls) {
+    Cp932Decoder decoder;
+    std::string out;
+    decoder.decode("a\x95", false, out);
+    EXPECT_EQ(out, "a");
+    decoder.decode("\xB6\x8F", false, out);
+    EXPECT_EQ(out, "a文");
+    decoder.decode("", true, out);  // a lead byte left at the end is malformed
+    EXPECT_EQ(out, "a文\xEF\xBF\xBD");
 }
 
 TEST(FieldReader, OverlongFieldFails) {

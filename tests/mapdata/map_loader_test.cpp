@@ -280,6 +280,38 @@ INSTANTIATE_TEST_SUITE_P(
                     {"bmp 1 5", "table", "summary", "idle"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct DisplayFailureCase {
+    const char* call;
+    bool other_exception;
+};
+
+class DisplayFailures : public MapLoaderTest,
+                        public testing::WithParamInterface<DisplayFailureCase> {};
+
+// A painter's or panel's own limits end the load through the same path.
+TEST_P(DisplayFailures, EndTheLoadThroughTheFailurePath) {
+    display.throw_on = GetParam().call;
+    display.throw_other = GetParam().other_exception;
+    const std::string path = load(kHeader + crlf({"1:\\a", "1", "5", "6"}));
+    ASSERT_GE(display.log.size(), 3u);
+    EXPECT_EQ(display.log.back(), "message File Nmae " + path + " 読み込みエラー");
+    EXPECT_EQ(display.log[display.log.size() - 2], "idle");
+    EXPECT_EQ(display.log[display.log.size() - 3].substr(0, display.throw_on.size()),
+              display.throw_on);
+    EXPECT_EQ(display.count("beep"), 0u);
+    EXPECT_FALSE(loader.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MapLoader, DisplayFailures,
+    testing::Values(DisplayFailureCase{"drive_info", false}, DisplayFailureCase{"setup_map", false},
+                    DisplayFailureCase{"mark_map_end", false}, DisplayFailureCase{"bmp", false},
+                    DisplayFailureCase{"table", false}, DisplayFailureCase{"summary", false},
+                    DisplayFailureCase{"bmp", true}),
+    [](const auto& info) {
+        return std::string(info.param.call) + (info.param.other_exception ? "Other" : "");
+    });
+
 TEST_F(MapLoaderTest, SizedEntryLoadsOnceAnEarlierLoadSetTheClusterLength) {
     load(kHeader + crlf({"1:\\a", "1", "5"}));
     load(crlf({"1:\\b", "100", "6"}));

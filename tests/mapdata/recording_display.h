@@ -4,6 +4,7 @@
 // real panels do, and knows a fixed set of drives.
 
 #include <functional>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,45 +22,57 @@ class RecordingDisplay : public LoadDisplay {
         : state_(state), drives_(std::move(drives)) {}
 
     std::vector<std::string> log;
+    // The call (its log entry's first word) that throws, as a painter or panel would
+    // when a limit of theirs is passed; `throw_other` throws something else than LoadFailure.
+    std::string throw_on;
+    bool throw_other = false;
     // Like the summary of the real panel, fail on the divisions by zero a load can leave.
     bool summary_checks_divisions = true;
 
     void initial() override {
-        log.push_back("initial");
+        record("initial");
         clear_map_statistics(state_.stats);
     }
-    void show_entry_text(const std::string& text) override { log.push_back("text " + text); }
+    void show_entry_text(const std::string& text) override { record("text " + text); }
     void select_drive(const std::string& drive) override {
-        log.push_back("select " + drive);
+        record("select " + drive);
         if (!drives_.contains(drive)) throw LoadFailure("no drive " + drive);
     }
-    void set_caption(const std::string& caption) override { log.push_back("caption " + caption); }
-    void set_busy_pointer(bool busy) override { log.push_back(busy ? "busy" : "idle"); }
-    void beep() override { log.push_back("beep"); }
-    void message_box(const std::string& text) override { log.push_back("message " + text); }
+    void set_caption(const std::string& caption) override { record("caption " + caption); }
+    void set_busy_pointer(bool busy) override { record(busy ? "busy" : "idle"); }
+    void beep() override { record("beep"); }
+    void message_box(const std::string& text) override { record("message " + text); }
     void process_events() override {
-        log.push_back("events");
+        record("events");
         if (on_events) on_events();
     }
-    void show_drive_info() override { log.push_back("drive_info"); }
+    void show_drive_info() override { record("drive_info"); }
     void show_summary() override {
-        log.push_back("summary");
+        record("summary");
         if (!summary_checks_divisions) return;
         if (state_.drive.total_clusters - state_.drive.free_clusters == 0)
             throw LoadFailure("no used clusters");
         if (state_.stats.file_count == 0) throw LoadFailure("no sized files");
     }
-    void setup_map() override { log.push_back("setup_map"); }
-    void mark_map_end() override { log.push_back("mark_map_end"); }
+    void setup_map() override { record("setup_map"); }
+    void mark_map_end() override { record("mark_map_end"); }
     void set_bmp(std::int16_t np, std::int32_t mp) override {
-        log.push_back("bmp " + std::to_string(np) + " " + std::to_string(mp));
+        record("bmp " + std::to_string(np) + " " + std::to_string(mp));
     }
     void print_cat_table() override {
-        log.push_back("table");
+        record("table");
         complete_totals_row(state_.stats);
     }
 
     std::function<void()> on_events;
+
+    void record(std::string entry) {
+        const std::string name = entry.substr(0, entry.find(' '));
+        log.push_back(std::move(entry));
+        if (name != throw_on) return;
+        if (throw_other) throw std::bad_alloc();
+        throw LoadFailure("display failure");
+    }
 
     std::size_t count(const std::string& entry) const {
         std::size_t n = 0;
