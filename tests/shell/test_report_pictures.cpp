@@ -1,0 +1,143 @@
+// mirelt-report's window lines and pictures, as a real process from a fixture program
+// directory: the binary next to an mtools.conf that names D: as a mkfs.fat image.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+class ReportPictures : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        report = dir.filePath("mirelt-report");
+        ASSERT_TRUE(QFile::copy(MIRELT_REPORT_PATH, report));
+        QFile::setPermissions(report, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString image = dir.filePath("d.img");
+        ASSERT_EQ(QProcess::execute("/sbin/mkfs.fat", {"-C", image, "1440"}), 0);
+        write("mtools.conf", "drive d: file=\"" + image.toStdString() + "\"\n");
+        map = write("map.mxt",
+                    "0/D:\\\r\n512\r\n2048\r\n991\r\n1000\r\n"
+                    "0:\\DIR\\\r\n0\r\n2\r\n"
+                    "1:\\DIR\\A.TXT\r\n3000\r\n3\r\n4\r\n"
+                    "3:\\DIR\\B.BIN\r\n10000\r\n6\r\n7\r\n8\r\n9\r\n10\r\n");
+    }
+
+    QString write(const char* name, const std::string& text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+        return f.fileName();
+    }
+
+    Outcome run(const QStringList& args) {
+        QProcess p;
+        p.start(report, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                p.readAllStandardOutput().toStdString()};
+    }
+
+    QTemporaryDir dir;
+    QString report, map;
+};
+
+TEST_F(ReportPictures, PrintsTheWindowLinesAfterTheLoad) {
+    const Outcome o = run({map});
+    EXPECT_EQ(o.status, 0);
+    for (const char* line : {
+             "\ncaption\tドライブ D:\n",
+             "\nText2\tセクタ長 = 200H\n",
+             "\nText5\t空クラスタ数 = 03DFH\n",
+             "\nText9\tクラスタ数一覧表\n",
+             "\nText10\t\n",
+             "\nText12\t(9)\n",
+             "\nText14\tファイル長総計(ﾊﾞｲﾄ) = 13,000\n",
+             "\nFrame5\tｸﾗｽﾀ使用状況(ﾌｧｲﾙ数 = 2)\n",
+         }) {
+        EXPECT_NE(o.out.find(line), std::string::npos) << line << "in\n" << o.out;
+    }
+    EXPECT_NE(o.out.find("\nPicture4\t平均 = "), std::string::npos) << o.out;
+    // Text1 to Text14, each once and in order.
+    std::size_t at = 0;
+    for (int n = 1; n <= 14; ++n) {
+        const std::size_t next = o.out.find("\nText" + std::to_string(n) + "\t", at);
+        ASSERT_NE(next, std::string::npos) << n;
+        at = next + 1;
+    }
+}
+
+TEST_F(ReportPictures, MapPictureIsPicture1AsOnA1024By768Screen) {
+    const QString bmp = dir.filePath("map.bmp");
+    ASSERT_EQ(run({map, "--map", bmp}).status, 0);
+    QImage picture(bmp, "BMP");
+    ASSERT_FALSE(picture.isNull());
+    // Picture1 is (15360 - 2992) by (11520 - 3052) twips: 825 by 565 pixels; 1000
+    // clusters make a small map of 32 rows, 128 by 160 units.
+    ASSERT_EQ(picture.size(), QSize(825, 565));
+    auto at = [&](double x, double y) {
+        return picture.pixel(static_cast<int>(x * 825 / 128), static_cast<int>(y * 565 / 160)) &
+               0xffffff;
+    };
+    EXPECT_EQ(at(9.5, 3), 0xff0000u) << "cluster 2, path 0";
+    EXPECT_EQ(at(13.5, 3), 0x00ff00u) << "cluster 3, path 1";
+    EXPECT_EQ(at(25.5, 3), 0x0000ffu) << "cluster 6, path 3";
+    EXPECT_EQ(at(21.5, 3), 0x000000u) << "cluster 5 is free";
+    EXPECT_EQ(at(11.5, 3), 0x000000u) << "gap between cells";
+    EXPECT_EQ(at(100, 159), 0x008080u) << "end marker";
+}
+
+TEST_F(ReportPictures, FailedLoadStillWritesWhatWasDrawn) {
+    const QString bmp = dir.filePath("failed.bmp");
+    const QString broken = write("broken.mxt",
+                                 "0/D:\\\r\n512\r\n2048\r\n991\r\n1000\r\n"
+                                 "0:\\DIR\\\r\n0\r\n2\r\n99999999999\r\n");
+    const Outcome o = run({broken, "--map", bmp});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("\nmessage\tFile Nmae "), std::string::npos);
+    EXPECT_EQ(o.out.find("\nPicture4\t"), std::string::npos) << "no summary was printed";
+    QImage picture(bmp, "BMP");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixel(static_cast<int>(9.5 * 825 / 128), 10) & 0xffffff, 0xff0000u);
+}
+
+TEST_F(ReportPictures, WindowPictureOnTheScreenSizeAsked) {
+    const QString png = dir.filePath("window.png");
+    ASSERT_EQ(run({map, "--window", png, "--screen", "800x600"}).status, 0);
+    QImage shot(png, "PNG");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(800, 600));
+    int red = 0, teal = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y) & 0xffffff;
+            red += p == 0xff0000u;
+            teal += p == 0x008080u;
+        }
+    }
+    EXPECT_GT(red, 20) << "map cells and the table's band";
+    EXPECT_GT(teal, 800 * 600 / 10) << "the window's colour";
+}
+
+TEST_F(ReportPictures, UsageErrors) {
+    EXPECT_EQ(run({map, "--map"}).status, 2);
+    EXPECT_EQ(run({map, "--screen", "800"}).status, 2);
+    EXPECT_EQ(run({map, "--screen", "800x600x2"}).status, 2);
+    EXPECT_EQ(run({map, "--frame", "x"}).status, 2);
+    EXPECT_EQ(run({"--map", dir.filePath("m.bmp")}).status, 2);
+}
+
+TEST_F(ReportPictures, UnwritablePictureIsAnError) {
+    EXPECT_EQ(run({map, "--map", dir.filePath("no/such/dir/m.bmp")}).status, 2);
+}
+
+}  // namespace
