@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -25,7 +26,8 @@ HelpWindow::HelpWindow(QWidget* parent)
       search_(new QLineEdit),
       keywords_(new QListWidget),
       keyword_topics_(new QListWidget),
-      view_(new QTextBrowser) {
+      view_(new QTextBrowser),
+      back_(new QPushButton(QStringLiteral("戻る(&B)"))) {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Mirelt95 ヘルプ"));
     contents_->setObjectName(QStringLiteral("helpContents"));
@@ -53,9 +55,16 @@ HelpWindow::HelpWindow(QWidget* parent)
     tabs_->addTab(search_page, QStringLiteral("キーワード(&I)"));
 
     view_->setOpenLinks(false);
+    back_->setObjectName(QStringLiteral("helpBack"));
+    back_->setEnabled(false);
+    auto* topic_pane = new QWidget;
+    auto* topic_layout = new QVBoxLayout(topic_pane);
+    topic_layout->setContentsMargins(0, 0, 0, 0);
+    topic_layout->addWidget(back_, 0, Qt::AlignLeft);
+    topic_layout->addWidget(view_);
     auto* splitter = new QSplitter;
     splitter->addWidget(tabs_);
-    splitter->addWidget(view_);
+    splitter->addWidget(topic_pane);
     splitter->setStretchFactor(1, 2);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(splitter);
@@ -81,6 +90,7 @@ HelpWindow::HelpWindow(QWidget* parent)
     connect(keyword_topics_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item) show_topic_index(item->data(kTopicRole).toInt());
     });
+    connect(back_, &QPushButton::clicked, this, [this] { go_back(); });
     connect(view_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (url.scheme() == QLatin1String("topic")) show_topic(url.path());
     });
@@ -118,9 +128,23 @@ void HelpWindow::show_topic(const QString& id) {
     if (topic >= 0) show_topic_index(topic);
 }
 
-void HelpWindow::show_topic_index(int topic) {
+void HelpWindow::go_back() {
+    while (!history_.isEmpty()) {
+        const int topic = help_.find(history_.takeLast());
+        if (topic >= 0) {
+            show_topic_index(topic, false);
+            break;
+        }
+    }
+    back_->setEnabled(!history_.isEmpty());
+}
+
+void HelpWindow::show_topic_index(int topic, bool remember) {
     if (topic < 0 || topic >= help_.topics.size()) return;
-    current_ = help_.topics[topic].id;
+    const QString& id = help_.topics[topic].id;
+    if (remember && !current_.isEmpty() && current_ != id) history_.append(current_);
+    back_->setEnabled(!history_.isEmpty());
+    current_ = id;
     view_->setHtml(topic_html(help_, topic));
     const QSignalBlocker block(contents_);
     contents_->setCurrentRow(topic);

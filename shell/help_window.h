@@ -9,6 +9,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QTabWidget;
 class QTextBrowser;
 
@@ -25,6 +26,8 @@ class HelpWindow : public QWidget {
     void show_contents();  // the topic list
     void show_search();    // the keyword index, its field focused
     void show_topic(const QString& id);
+    // Back to the topic shown before the last one the user went to.
+    void go_back();
 
     QString current_topic() const { return current_; }
     QTabWidget* tabs() const { return tabs_; }
@@ -33,11 +36,12 @@ class HelpWindow : public QWidget {
     QListWidget* keyword_list() const { return keywords_; }
     QListWidget* keyword_topics() const { return keyword_topics_; }
     QTextBrowser* topic_view() const { return view_; }
+    QPushButton* back_button() const { return back_; }
 
   private:
     void fill_keywords();
     void fill_keyword_topics();
-    void show_topic_index(int topic);
+    void show_topic_index(int topic, bool remember = true);
     void bring_up();
 
     HelpFile help_;
@@ -49,6 +53,8 @@ class HelpWindow : public QWidget {
     QListWidget* keywords_;
     QListWidget* keyword_topics_;
     QTextBrowser* view_;
+    QPushButton* back_;
+    QStringList history_;  // topic ids, the latest last
 };
 
 }  // namespace mirelt

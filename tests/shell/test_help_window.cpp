@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,6 +127,13 @@ TEST_F(HelpWindowTest, HelpOnHelpShowsTheTopicOnUsingHelp) {
     // Its link leads on to the overview.
     emit w->topic_view()->anchorClicked(QUrl(QStringLiteral("topic:overview")));
     EXPECT_EQ(w->current_topic(), "overview");
+    // Back retraces the way: help on help, then the overview shown when help opened.
+    ASSERT_TRUE(w->back_button()->isEnabled());
+    w->back_button()->click();
+    EXPECT_EQ(w->current_topic(), "using_help");
+    w->back_button()->click();
+    EXPECT_EQ(w->current_topic(), "overview");
+    EXPECT_FALSE(w->back_button()->isEnabled());
 }
 
 TEST_F(HelpWindowTest, OneWindowServesEveryCommand) {
