@@ -21,7 +21,13 @@ PictureBox::PictureBox(Rgb background, BorderStyle border, QWidget* parent, doub
       surface_(1, 1, background,
                twips_per_pixel > 0 ? twips_per_pixel : screen_twips_per_pixel(parent)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    surface_.set_on_change([this] { update(); });
+    // One update per repaint: a load draws hundreds of thousands of cells between two
+    // paint events, and QWidget::update is far dearer than painting a cell.
+    surface_.set_on_change([this] {
+        if (update_pending_) return;
+        update_pending_ = true;
+        update();
+    });
 }
 
 void PictureBox::set_geometry_twips(int left, int top, int width, int height) {
@@ -39,6 +45,7 @@ void PictureBox::resizeEvent(QResizeEvent*) {
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {
+    update_pending_ = false;
     QPainter p(this);
     const int b = border_px();
     if (b > 0) {

@@ -34,6 +34,7 @@ class PictureBox : public QWidget {
 
     BorderStyle border_;
     ImageSurface surface_;
+    bool update_pending_ = false;
 };
 
 // Twips per pixel of the screen a widget is on (of the primary screen without one).

@@ -3,9 +3,28 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTextEdit>
+#include <QTimer>
 #include <stdexcept>
 
 namespace mirelt {
+
+namespace {
+constexpr int kEntryBox = 10;  // Text10, "File/Path Name"
+}  // namespace
+
+FormWindowControls::FormWindowControls(const FormWidgets& widgets, int screen_height_twips)
+    : w_(widgets), screen_height_twips_(screen_height_twips) {
+    entry_text_ = w_.text[kEntryBox].line->text().toStdString();
+    QObject::connect(w_.text[kEntryBox].line, &QLineEdit::textEdited,
+                     [this](const QString& typed) { entry_text_ = typed.toStdString(); });
+}
+
+void FormWindowControls::show_entry_box() {
+    if (!entry_box_stale_) return;
+    entry_box_stale_ = false;
+    w_.text[kEntryBox].line->setText(QString::fromStdString(entry_text_));
+    w_.text[kEntryBox].line->setCursorPosition(0);
+}
 
 PictureBox& FormWindowControls::picture_box(int n) {
     if (n < 1 || n > 7) throw std::out_of_range("no Picture" + std::to_string(n));
@@ -19,6 +38,14 @@ const TextBox& FormWindowControls::box(int n) const {
 
 void FormWindowControls::set_text(int n, const std::string& text) {
     const TextBox& b = box(n);
+    if (n == kEntryBox) {
+        entry_text_ = text;
+        if (!entry_box_stale_) {
+            entry_box_stale_ = true;
+            QTimer::singleShot(0, b.line, [this] { show_entry_box(); });
+        }
+        return;
+    }
     const QString q = QString::fromStdString(text);
     if (b.line) {
         b.line->setText(q);
@@ -30,6 +57,7 @@ void FormWindowControls::set_text(int n, const std::string& text) {
 
 std::string FormWindowControls::text(int n) const {
     const TextBox& b = box(n);
+    if (n == kEntryBox) return entry_text_;
     return (b.line ? b.line->text() : b.multi->toPlainText()).toStdString();
 }
 

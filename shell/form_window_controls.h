@@ -9,8 +9,7 @@ namespace mirelt {
 
 class FormWindowControls : public WindowControls {
   public:
-    FormWindowControls(const FormWidgets& widgets, int screen_height_twips)
-        : w_(widgets), screen_height_twips_(screen_height_twips) {}
+    FormWindowControls(const FormWidgets& widgets, int screen_height_twips);
 
     Surface& picture(int n) override { return picture_box(n).surface(); }
     PictureBox& picture_box(int n);
@@ -21,11 +20,21 @@ class FormWindowControls : public WindowControls {
     void set_text15_visible(bool visible) override;
     int screen_height_twips() const override { return screen_height_twips_; }
 
+    // Shows the latest Text10 in its box now rather than at the next turn of the
+    // event loop.
+    void show_entry_box();
+
   private:
     const TextBox& box(int n) const;
 
     const FormWidgets& w_;
     int screen_height_twips_;
+    // Text10 changes with every entry of a load, tens of thousands of times, and laying
+    // out a line edit's text costs far more than reading the entry. The box shows the
+    // latest text whenever the window can repaint (the next turn of the event loop);
+    // entry_text_ is what the box holds.
+    std::string entry_text_;
+    bool entry_box_stale_ = false;
 };
 
 }  // namespace mirelt

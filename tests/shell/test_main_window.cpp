@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 
 #include "mapdata/load_failure.h"
@@ -153,8 +154,17 @@ TEST(WindowServices, BusyPointerIsTheHourglassUntilReset) {
 
 TEST(WindowServices, EntryTextGoesToText10) {
     Window win(environment({}));
+    auto* box = win.w.findChild<QLineEdit*>("Text10");
     win.w.set_entry_text("1:\\DIR\\A.TXT");
-    EXPECT_EQ(win.w.findChild<QLineEdit*>("Text10")->text().toStdString(), "1:\\DIR\\A.TXT");
+    win.w.set_entry_text("1:\\DIR\\B.TXT");
+    EXPECT_EQ(win.w.controls().text(10), "1:\\DIR\\B.TXT");
+    // The box shows the latest entry at the next turn of the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->text().toStdString(), "1:\\DIR\\B.TXT");
+    // What the user types is the box's text.
+    box->clear();
+    QTest::keyClicks(box, "typed");
+    EXPECT_EQ(win.w.controls().text(10), "typed");
 }
 
 TEST(MainWindow, ClosingTheWindowRunsTheCloseHandler) {
