@@ -146,12 +146,14 @@ TEST_F(ReportProcess, UsageErrors) {
     EXPECT_EQ(run({report, ""}).status, 2);
 }
 
+// The sample is mirelt7's map of the FAT16 demo drive: several levels of folders (path
+// numbers 0 to 8), Japanese and quoted names, fragmented files.
 TEST_F(ReportProcess, BundledSampleLoadsOnDriveD) {
     const Outcome o = run({report, MIRELT_SAMPLE_PATH});
     ASSERT_EQ(o.status, 0) << o.out;
     std::istringstream lines(o.out);
     std::string kind;
-    std::array<long long, 5> sum{};
+    std::array<long long, 5> body{};
     std::array<long long, 5> totals{};
     bool drive_seen = false;
     for (std::string line; std::getline(lines, line);) {
@@ -159,23 +161,28 @@ TEST_F(ReportProcess, BundledSampleLoadsOnDriveD) {
         fields >> kind;
         if (kind == "drive") {
             std::string drive;
-            fields >> drive;
+            long long sector = 0, cluster = 0, free = 0, total = 0;
+            fields >> drive >> sector >> cluster >> free >> total;
             EXPECT_EQ(drive, "D:");
+            EXPECT_EQ(sector, 512);
+            EXPECT_EQ(cluster, 2048);
+            EXPECT_EQ(total, 8167);  // mkfs.fat -F 16 -s 4 on 16 MiB
+            EXPECT_EQ(total - free, 708);
             drive_seen = true;
         } else if (kind == "table") {
             int row = 0;
             std::array<long long, 5> c{};
             fields >> row >> c[0] >> c[1] >> c[2] >> c[3] >> c[4];
             EXPECT_EQ(c[4], c[0] + c[1] + c[2] + c[3]) << line;
-            for (int i = 0; i < 5; ++i)
-                (row < 7 ? sum : totals)[static_cast<std::size_t>(i)] +=
-                    c[static_cast<std::size_t>(i)];
+            for (std::size_t i = 0; i < 5; ++i) (row < 7 ? body : totals)[i] += c[i];
         }
     }
     EXPECT_TRUE(drive_seen);
-    EXPECT_EQ(sum, totals);   // the sample has no path 7 entries
-    EXPECT_GT(totals[3], 0);  // and fragmented files
-    EXPECT_GE(totals[0], 5);
+    // The totals row holds rows 0 to 6 plus the path 7 folder (one directory, one cluster);
+    // the path 8 file is counted in a hidden row.
+    EXPECT_EQ(totals[0], body[0] + 1);
+    EXPECT_EQ(totals[4], body[4] + 1);
+    EXPECT_GT(totals[3], 0);  // fragmented files
 }
 
 }  // namespace
