@@ -92,7 +92,7 @@ void append_utf8(std::string& out, char32_t cp) {
 
 std::string utf16_to_utf8(std::span<const std::uint16_t> units) {
     std::string out;
-    for (std::size_t i = 0; i < units.size() && units[i] != 0; ++i) {
+    for (std::size_t i = 0; i < units.size() && units[i] != 0 && units[i] != 0xFFFF; ++i) {
         char32_t u = units[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
             units[i + 1] <= 0xDFFF) {

@@ -32,7 +32,8 @@ std::string short_name(std::span<const std::uint8_t, 11> raw, std::uint8_t case_
 // The checksum that long-name slots carry of their short name.
 std::uint8_t short_name_checksum(std::span<const std::uint8_t, 11> raw);
 
-// UTF-16 code units to UTF-8, stopping at a 0 unit; unpaired surrogates become U+FFFD.
+// UTF-16 code units to UTF-8, stopping at a 0 unit or the 0xFFFF padding; unpaired
+// surrogates become U+FFFD.
 std::string utf16_to_utf8(std::span<const std::uint16_t> units);
 
 // Appends the UTF-8 form of a code point.

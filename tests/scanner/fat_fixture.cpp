@@ -24,7 +24,9 @@ std::string quote(const std::string& s) {
 
 CommandResult run(const std::string& command) {
     // mtools must not read the user's settings or ask about drive geometry; names are UTF-8.
-    std::string line = "MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " + command + " 2>&1";
+    // No input: a tool that would ask a question fails instead of waiting.
+    std::string line = "export MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8; { " +
+                       command + "; } </dev/null 2>&1";
     CommandResult r;
     FILE* p = ::popen(line.c_str(), "r");
     if (!p) return r;

@@ -1,0 +1,126 @@
+// mirelt7 as the viewer starts it: a real process with an empty environment, finding its
+// drives from the mtools.conf in its own folder.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/scanner/fat_fixture.h"
+
+namespace mirelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Process {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Runs program with args and no environment at all; as_nobody drops to an unprivileged
+// user first when running as root, so that permission checks apply.
+Process run_process(const test::TempDir& dir, const std::string& program,
+                    const std::vector<std::string>& args, bool as_nobody) {
+    std::string out_file = dir.file("stdout"), err_file = dir.file("stderr");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (as_nobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(126);
+        }
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        char* no_environment[] = {nullptr};
+        ::execve(program.c_str(), argv.data(), no_environment);
+        ::_exit(127);
+    }
+    Process p;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    p.out = slurp(out_file);
+    p.err = slurp(err_file);
+    return p;
+}
+
+class ScannerProcess : public testing::Test {
+  protected:
+    void SetUp() override {
+        // Open to the unprivileged user of the permission cases.
+        fs::permissions(dir.path(),
+                        fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+        image = std::make_unique<test::FatImage>(dir, "disk.img", 16 << 20, "-F 16");
+        test::fill_typical_tree(*image, 1);
+        // A portable install: the program and its mtools.conf in one folder.
+        fs::create_directory(app_dir);
+        fs::copy_file(MIRELT7_PATH, program);
+        std::ofstream(app_dir + "/mtools.conf") << "drive c: file=\"" << image->path() << "\"\n";
+        fs::create_directory(out_dir);
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<test::FatImage> image;
+    std::string app_dir = dir.file("app");
+    std::string program = app_dir + "/mirelt7";
+    std::string out_dir = dir.file("out");
+    std::string map_file = out_dir + "/Mirelt_C.mxt";
+};
+
+TEST_F(ScannerProcess, ScansWithAnEmptyEnvironmentFromItsOwnFolder) {
+    Process p = run_process(dir, program, {"C:", "7", map_file}, false);
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "");
+    EXPECT_NE(p.out.find("FAT type: FAT16\n"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("\\文書\\2026年\\報告書\\会議の議事録（第三回）.txt\n"),
+              std::string::npos);
+    test::MapFile map = test::read_map(map_file);
+    EXPECT_EQ(map.drive, "C:");
+    EXPECT_EQ(map.entries.size(), test::typical_tree_paths().size());
+
+    Process usage = run_process(dir, program, {"C:"}, false);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err, "mirelt7: expected DRIVE OPTIONS OUTPUT (mirelt7 --help for more)\n");
+}
+
+TEST_F(ScannerProcess, SaysWhenTheImageCannotBeReadForPermission) {
+    fs::permissions(image->path(), fs::perms::owner_read | fs::perms::owner_write);
+    if (::geteuid() != 0) {
+        fs::permissions(image->path(), fs::perms::none);
+    }
+    Process p = run_process(dir, program, {"C:", "0", map_file}, true);
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "mirelt7: cannot open " + image->path() +
+                         ": Permission denied (reading it needs read permission: for a device, "
+                         "membership in its group, e.g. disk, or root)\n");
+    EXPECT_FALSE(fs::exists(map_file));
+}
+
+TEST_F(ScannerProcess, AnUnwritableFolderLeavesTheOlderMapUntouched) {
+    std::ofstream(map_file) << "older map";
+    fs::permissions(out_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    if (::geteuid() != 0) fs::permissions(out_dir, fs::perms::owner_read | fs::perms::owner_exec);
+    Process p = run_process(dir, program, {"C:", "0", map_file}, true);
+    fs::permissions(out_dir, fs::perms::owner_all);
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "mirelt7: cannot write " + map_file + ": Permission denied\n");
+    EXPECT_EQ(slurp(map_file), "older map");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out_dir), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace mirelt
