@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "scanner/output_sink.h"
+
 namespace mirelt {
 
-class AtomicFile {
+class AtomicFile : public OutputSink {
   public:
     // Throws ScanError when the temporary file cannot be made.
     explicit AtomicFile(std::string path);
@@ -16,7 +18,7 @@ class AtomicFile {
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    void write(std::string_view bytes);
+    void write(std::string_view bytes) override;
     // Closes the temporary file and renames it to the path; throws ScanError on failure.
     void commit();
 

@@ -5,31 +5,25 @@
 namespace mirelt {
 
 ClusterClaims::ClusterClaims(const FatTable& fat)
-    : fat_(fat), bits_((std::size_t{fat.max_cluster()} >> 6) + 1, 0) {}
+    : fat_(fat),
+      claimed_bits_((std::size_t{fat.max_cluster()} >> 6) + 1, 0),
+      in_chain_bits_(claimed_bits_.size(), 0) {}
 
 Chain ClusterClaims::follow(std::uint32_t start) {
     Chain chain;
     chain.shared_from = SIZE_MAX;
-    bool tracking = false;  // in_chain_ holds this chain's clusters
     std::uint32_t c = start;
     for (;;) {
-        if (test_and_set(c)) {
-            // Claimed before: by an earlier entry, or by this chain (a loop).
-            if (!tracking) {
-                in_chain_.clear();
-                in_chain_.insert(chain.clusters.begin(), chain.clusters.end());
-                tracking = true;
-            }
-            if (in_chain_.count(c)) {
-                chain.end = ChainEnd::loop;
-                chain.stop_value = c;
-                break;
-            }
+        if (test_and_set(in_chain_bits_, c)) {
+            chain.end = ChainEnd::loop;
+            chain.stop_value = c;
+            break;
+        }
+        if (test_and_set(claimed_bits_, c)) {
             if (chain.shared_from == SIZE_MAX) chain.shared_from = chain.clusters.size();
         } else {
             ++claimed_;
         }
-        if (tracking) in_chain_.insert(c);
         chain.clusters.push_back(c);
 
         std::uint32_t next = fat_.entry(c);
@@ -56,6 +50,8 @@ Chain ClusterClaims::follow(std::uint32_t start) {
         chain.stop_value = next;
         break;
     }
+    for (std::uint32_t x : chain.clusters)
+        in_chain_bits_[x >> 6] &= ~(std::uint64_t{1} << (x & 63));
     if (chain.shared_from == SIZE_MAX) chain.shared_from = chain.clusters.size();
     return chain;
 }

@@ -4,7 +4,6 @@
 // loops and clusters shared between entries are found without ever looping forever.
 
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "scanner/fat_table.h"
@@ -31,8 +30,8 @@ class ClusterClaims {
     std::uint64_t claimed() const { return claimed_; }
 
   private:
-    bool test_and_set(std::uint32_t c) {
-        std::uint64_t& word = bits_[c >> 6];
+    static bool test_and_set(std::vector<std::uint64_t>& bits, std::uint32_t c) {
+        std::uint64_t& word = bits[c >> 6];
         std::uint64_t bit = std::uint64_t{1} << (c & 63);
         bool was = word & bit;
         word |= bit;
@@ -40,9 +39,9 @@ class ClusterClaims {
     }
 
     const FatTable& fat_;
-    std::vector<std::uint64_t> bits_;
+    std::vector<std::uint64_t> claimed_bits_;   // by any chain so far
+    std::vector<std::uint64_t> in_chain_bits_;  // by the chain being followed
     std::uint64_t claimed_ = 0;
-    std::unordered_set<std::uint32_t> in_chain_;  // only for chains that share clusters
 };
 
 }  // namespace mirelt

@@ -56,7 +56,9 @@ FatDifference FatTable::compare_with_copy(BlockSource& volume, const FatGeometry
     constexpr std::size_t piece_bytes = 3 * 4 * 16384;
     std::vector<std::uint8_t> piece;
     const std::uint64_t start = g.fat_offset(copy);
-    const std::size_t total = needed_;
+    // Past the end of the source both copies read as zeros: nothing to compare there.
+    const std::size_t total = static_cast<std::size_t>(
+        std::min<std::uint64_t>(needed_, volume.size() > start ? volume.size() - start : 0));
     for (std::size_t at = 0; at < total; at += piece_bytes) {
         std::size_t len = std::min(piece_bytes, total - at);
         piece.assign(len, 0);

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "scanner/atomic_file.h"
+#include "scanner/output_sink.h"
 
 namespace mirelt {
 
 class MapWriter {
   public:
-    explicit MapWriter(AtomicFile& out) : out_(out) { buffer_.reserve(limit + 4096); }
+    explicit MapWriter(OutputSink& out) : out_(out) { buffer_.reserve(limit + 4096); }
 
     void header(std::string_view drive_spec, std::uint32_t sector_len, std::uint32_t cluster_len,
                 std::uint32_t free_clusters, std::uint32_t total_clusters);
@@ -31,7 +31,7 @@ class MapWriter {
     void flush();
 
     static constexpr std::size_t limit = 1 << 20;
-    AtomicFile& out_;
+    OutputSink& out_;
     std::string buffer_;
 };
 
