@@ -42,7 +42,7 @@ void set_counters(benchmark::State& state, const std::string& path) {
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["file_kib"] = static_cast<double>(bytes) / 1024.0;
-    state.counters["peak_rss_kib"] = static_cast<double>(peak_rss_kib());
+    state.counters["peak_rss_mib"] = static_cast<double>(peak_rss_kib()) / 1024.0;
 }
 
 void BM_ReadFields(benchmark::State& state) {
