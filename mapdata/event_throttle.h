@@ -30,7 +30,9 @@ class EventThrottle {
     }
 
   private:
-    static constexpr unsigned kTurnsPerLook = 256;
+    // Few enough that even turns slowed by painting (tens of microseconds) stay well inside
+    // the interval.
+    static constexpr unsigned kTurnsPerLook = 64;
 
     clock::duration interval_;
     unsigned turns_ = 0;
