@@ -57,6 +57,11 @@ bool FieldReader::refill() {
             decoder_->decode(std::string_view(raw_.data(), n), n == 0, text_);
         }
         if (n == 0) input_done_ = true;
+        // Ctrl-Z marks the end of a DOS text file; whatever follows it is not text.
+        if (const std::size_t eof = text_.find('\x1A'); eof != std::string::npos) {
+            text_.resize(eof);
+            input_done_ = true;
+        }
         if (first_chunk_ && encoding_ == MapEncoding::utf8 && text_.starts_with(kBom)) {
             pos_ = kBom.size();
         }

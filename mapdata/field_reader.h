@@ -4,7 +4,7 @@
 // leading blanks are skipped; a field ends at a comma or at the end of its line (CR LF,
 // LF or a lone CR); a field that begins with a double quote runs to the closing quote and
 // whatever follows it up to the delimiter is skipped; a quote left open ends with its line;
-// an empty line is one empty field.
+// an empty line is one empty field. A Ctrl-Z (the DOS end-of-file mark) ends the input.
 //
 // The input is UTF-8 when the whole stream is valid UTF-8 (a leading byte order mark is
 // dropped), code page 932 otherwise. A first pass over the stream decides this, then the

@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
                               "0/D:\r\n",
                               {"0/D:"}},
                     FieldCase{"OnlyABom", "\xEF\xBB\xBF", {}},
+                    FieldCase{"CtrlZEndsTheInput", "1\r\n2\r\n\x1A", {"1", "2"}},
+                    FieldCase{"CtrlZInsideALine",
+                              "1\r\n23\x1A"
+                              "4\r\n5\r\n",
+                              {"1", "23"}},
                     FieldCase{"Utf8Passthrough", "1:\\文書\\\r\n0\r\n", {"1:\\文書\\", "0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

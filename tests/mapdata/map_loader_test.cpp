@@ -194,6 +194,12 @@ TEST_F(MapLoaderTest, Cp932FileIsDecoded) {
     EXPECT_EQ(row(2), (Row{0, 1, 0, 0, 1}));
 }
 
+TEST_F(MapLoaderTest, TrailingCtrlZIsNoClusterZero) {
+    load(kHeader + crlf({"1:\\a", "1", "5"}) + "\x1A");
+    EXPECT_EQ(bmp_calls(), (Log{"bmp 1 5"}));
+    EXPECT_FALSE(failed());
+}
+
 TEST_F(MapLoaderTest, LfOnlyFileReadsTheSame) {
     load("0/D:\\\n512\n2048\n60\n100\n1:\\a\\\n0\n5\n6\n1:\\b\n1\n7\n");
     EXPECT_EQ(row(1), (Row{1, 1, 1, 0, 3}));
