@@ -34,7 +34,10 @@ std::string chain_ranges(const std::vector<std::uint32_t>& chain) {
         while (j + 1 < chain.size() && chain[j + 1] == chain[j] + 1) ++j;
         if (!out.empty()) out += ' ';
         out += std::to_string(chain[i]);
-        if (j > i) out += "-" + std::to_string(chain[j]);
+        if (j > i) {
+            out += '-';
+            out += std::to_string(chain[j]);
+        }
         i = j + 1;
     }
     return out.empty() ? "(no clusters)" : out;
