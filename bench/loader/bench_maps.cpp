@@ -38,7 +38,7 @@ class GeneratedMaps {
         }
         const auto file = dir_ / name;
         std::ofstream out(file, std::ios::binary);
-        generate_map(out, large_map_spec(clusters));
+        generate_map(out, large_map_plan(clusters));
         if (!out) throw std::runtime_error("cannot write " + file.string());
         return paths_[clusters] = file.string();
     }

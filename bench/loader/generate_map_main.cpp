@@ -11,9 +11,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: mxt-generate CLUSTERS\n";
         return 2;
     }
-    const MapSpec spec = large_map_spec(std::stoi(argv[1]));
-    const GeneratedMap map = generate_map(std::cout, spec);
-    std::cerr << map.entries << " entries, " << map.used_clusters << " of " << spec.total_clusters
+    const MapPlan plan = large_map_plan(std::stoi(argv[1]));
+    const GeneratedMap map = generate_map(std::cout, plan);
+    std::cerr << map.entries << " entries, " << map.used_clusters << " of " << plan.total_clusters
               << " clusters used\n";
     return 0;
 }

@@ -9,7 +9,7 @@ namespace mirelt {
 
 namespace {
 
-// Small, fully specified generator, so a seed gives the same map everywhere.
+// Small, generator defined here, so a seed gives the same map everywhere.
 class Rng {
   public:
     explicit Rng(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
@@ -91,15 +91,15 @@ constexpr std::string_view kExtensions[] = {".TXT", ".JPG", ".DAT", ".BIN",
 
 class Builder {
   public:
-    Builder(const MapSpec& spec) : spec_(spec), rng_(spec.seed), fat_(spec.total_clusters) {}
+    Builder(const MapPlan& plan) : plan_(plan), rng_(plan.seed), fat_(plan.total_clusters) {}
 
     GeneratedMap build(std::ostream& out) {
         const std::int32_t target =
-            static_cast<std::int32_t>(spec_.used_share * spec_.total_clusters);
-        for (int i = 0; i < spec_.directories; ++i) add_directory();
-        const int first_wave = spec_.files * 2 / 3;
+            static_cast<std::int32_t>(plan_.used_share * plan_.total_clusters);
+        for (int i = 0; i < plan_.directories; ++i) add_directory();
+        const int first_wave = plan_.files * 2 / 3;
         const std::int32_t per_file =
-            std::max<std::int32_t>(1, (target - fat_.used()) / std::max(1, spec_.files));
+            std::max<std::int32_t>(1, (target - fat_.used()) / std::max(1, plan_.files));
         for (int i = 0; i < first_wave; ++i) add_file(per_file, target * 9 / 10);
         // Delete about half the files of the first wave, then copy the rest into the holes.
         for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -110,7 +110,7 @@ class Builder {
             }
         }
         fat_.rewind();
-        for (int i = first_wave; i < spec_.files; ++i) add_file(per_file, target);
+        for (int i = first_wave; i < plan_.files; ++i) add_file(per_file, target);
         // Directories that grew after their files were written.
         for (std::size_t i = 0; i < entries_.size() && fat_.free() > 0; ++i) {
             if (entries_[i].directory && rng_.below(4) == 0) fat_.allocate(1, entries_[i].chain);
@@ -153,7 +153,7 @@ class Builder {
     }
 
     std::string name(bool directory) {
-        const bool japanese = spec_.japanese_names && rng_.below(2) == 0;
+        const bool japanese = plan_.japanese_names && rng_.below(2) == 0;
         const int n = ++serial_;
         if (directory) {
             const auto& pool = japanese ? kJapaneseDirs : kPlainDirs;
@@ -168,7 +168,7 @@ class Builder {
     void add_directory() {
         if (fat_.free() == 0) return;
         Entry e;
-        e.parent = pick_directory(spec_.max_depth - 1, true);
+        e.parent = pick_directory(plan_.max_depth - 1, true);
         e.depth = depth_of(e.parent) + 1;
         e.directory = true;
         e.name = name(true);
@@ -178,10 +178,10 @@ class Builder {
 
     void add_file(std::int32_t per_file, std::int32_t limit) {
         Entry e;
-        e.parent = pick_directory(spec_.max_depth, false);
+        e.parent = pick_directory(plan_.max_depth, false);
         e.depth = depth_of(e.parent) + 1;
         e.name = name(false);
-        const std::int64_t cl = spec_.cluster_len;
+        const std::int64_t cl = plan_.cluster_len;
         const int kind = rng_.below(20);
         if (kind == 0) {
             e.size = 0;  // an empty file: no clusters
@@ -207,11 +207,11 @@ class Builder {
     }
 
     void write(std::ostream& out) {
-        out << "0/" << spec_.drive << "\\\r\n"
-            << spec_.sector_len << "\r\n"
-            << spec_.cluster_len << "\r\n"
+        out << "0/" << plan_.drive << "\\\r\n"
+            << plan_.sector_len << "\r\n"
+            << plan_.cluster_len << "\r\n"
             << fat_.free() << "\r\n"
-            << spec_.total_clusters << "\r\n";
+            << plan_.total_clusters << "\r\n";
         for (const int i : roots_) write_entry(out, i, "\\");
     }
 
@@ -231,7 +231,7 @@ class Builder {
         for (const int child : e.children) write_entry(out, child, path);
     }
 
-    const MapSpec& spec_;
+    const MapPlan& plan_;
     Rng rng_;
     Fat fat_;
     std::vector<Entry> entries_;
@@ -242,19 +242,19 @@ class Builder {
 
 }  // namespace
 
-GeneratedMap generate_map(std::ostream& out, const MapSpec& spec) {
-    return Builder(spec).build(out);
+GeneratedMap generate_map(std::ostream& out, const MapPlan& plan) {
+    return Builder(plan).build(out);
 }
 
-MapSpec large_map_spec(std::int32_t total_clusters) {
-    MapSpec spec;
-    spec.total_clusters = total_clusters;
-    spec.cluster_len = total_clusters <= 4096 ? 512 : (total_clusters <= 65000 ? 2048 : 4096);
-    spec.directories = std::max(8, total_clusters / 120);
-    spec.files = std::max(40, total_clusters / 12);
-    spec.used_share = 0.85;
-    spec.seed = static_cast<std::uint64_t>(total_clusters);
-    return spec;
+MapPlan large_map_plan(std::int32_t total_clusters) {
+    MapPlan plan;
+    plan.total_clusters = total_clusters;
+    plan.cluster_len = total_clusters <= 4096 ? 512 : (total_clusters <= 65000 ? 2048 : 4096);
+    plan.directories = std::max(8, total_clusters / 120);
+    plan.files = std::max(40, total_clusters / 12);
+    plan.used_share = 0.85;
+    plan.seed = static_cast<std::uint64_t>(total_clusters);
+    return plan;
 }
 
 }  // namespace mirelt

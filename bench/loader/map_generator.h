@@ -10,7 +10,7 @@
 
 namespace mirelt {
 
-struct MapSpec {
+struct MapPlan {
     std::string drive = "D:";
     std::int32_t sector_len = 512;
     std::int32_t cluster_len = 2048;
@@ -29,9 +29,9 @@ struct GeneratedMap {
 };
 
 // CR LF lines; entries whose text holds a comma are quoted.
-GeneratedMap generate_map(std::ostream& out, const MapSpec& spec);
+GeneratedMap generate_map(std::ostream& out, const MapPlan& plan);
 
-// A spec for a drive of `total_clusters` with many entries (about one per 12 clusters).
-MapSpec large_map_spec(std::int32_t total_clusters);
+// A plan for a drive of `total_clusters` with many entries (about one per 12 clusters).
+MapPlan large_map_plan(std::int32_t total_clusters);
 
 }  // namespace mirelt
