@@ -40,6 +40,16 @@ std::string program_dir(const FormEnvironment& env) {
                                     : QCoreApplication::applicationDirPath().toStdString());
 }
 
+// Startup has no failure path: a drive table that cannot be read leaves the viewer
+// without drives (caption "Mirelt") rather than without a window.
+std::vector<Drive> system_drives(const std::string& app_dir) {
+    try {
+        return build_drive_table(default_drive_sources(app_dir));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 QWidget* make_client(QMainWindow* window) {
     auto* client = new QWidget(window);
     client->setObjectName("Form1Client");
@@ -74,8 +84,7 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     move(twips_to_pixels(layout_.window_left, tpp_), twips_to_pixels(layout_.window_top, tpp_));
 
     state_.texts.app_dir = program_dir(env);
-    drives_ = env.drives ? std::move(*env.drives)
-                         : build_drive_table(default_drive_sources(state_.texts.app_dir));
+    drives_ = env.drives ? std::move(*env.drives) : system_drives(state_.texts.app_dir);
     {
         const QSignalBlocker quiet(widgets_.drive2);
         for (const Drive& d : drives_) {
