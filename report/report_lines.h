@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "mapdata/state.h"
-#include "report/report_display.h"
+#include "report/shown_record.h"
 
 namespace mirelt {
 

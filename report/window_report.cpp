@@ -8,8 +8,8 @@
 
 #include "display/image_surface.h"
 #include "mapdata/map_loader.h"
-#include "report/report_display.h"
 #include "report/report_lines.h"
+#include "report/shown_record.h"
 #include "shell/bmp_writer.h"
 #include "shell/main_window.h"
 #include "shell/window_render.h"

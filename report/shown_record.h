@@ -1,0 +1,20 @@
+#pragma once
+
+// What a load showed beyond the shared state, as the report prints it.
+
+#include <optional>
+#include <string>
+
+namespace mirelt {
+
+struct ShownRecord {
+    bool drive_info_shown = false;  // a header record's four figures were read
+    bool table_printed = false;
+    bool summary_shown = false;
+    std::string caption;
+    std::string selected_drive;
+    std::string entry_text;              // Text10 as the load left it
+    std::optional<std::string> message;  // the message box, when the load failed
+};
+
+}  // namespace mirelt
