@@ -71,21 +71,6 @@ void Utf8Validator::finish() {
     if (pending_ > 0) valid_ = false;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-    Utf8Validator v;
-    v.feed(bytes);
-    v.finish();
-    return v.valid();
-}
-
-std::size_t char_count(std::string_view text) {
-    std::size_t n = 0;
-    for (const char ch : text) {
-        if (!is_continuation(static_cast<unsigned char>(ch))) ++n;
-    }
-    return n;
-}
-
 std::string_view mid_chars(std::string_view text, std::size_t first, std::size_t count) {
     if (first == 0 || count == 0) return {};
     std::size_t pos = 0;

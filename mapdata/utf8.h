@@ -23,11 +23,6 @@ class Utf8Validator {
     unsigned char hi_ = 0xBF;
 };
 
-bool is_valid_utf8(std::string_view bytes);
-
-// Number of code points of well-formed UTF-8 text.
-std::size_t char_count(std::string_view text);
-
 // Characters `first` (1-based) onward, at most `count` of them, like Mid$; empty when
 // the text is shorter.
 std::string_view mid_chars(std::string_view text, std::size_t first, std::size_t count);

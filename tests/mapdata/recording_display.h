@@ -26,8 +26,6 @@ class RecordingDisplay : public LoadDisplay {
     // when a limit of theirs is passed; `throw_other` throws something else than LoadFailure.
     std::string throw_on;
     bool throw_other = false;
-    // Like the summary of the real panel, fail on the divisions by zero a load can leave.
-    bool summary_checks_divisions = true;
 
     void initial() override {
         record("initial");
@@ -49,7 +47,7 @@ class RecordingDisplay : public LoadDisplay {
     void show_drive_info() override { record("drive_info"); }
     void show_summary() override {
         record("summary");
-        if (!summary_checks_divisions) return;
+        // Like the real panel's summary, fail on the divisions by zero a load can leave.
         if (state_.drive.total_clusters - state_.drive.free_clusters == 0)
             throw LoadFailure("no used clusters");
         if (state_.stats.file_count == 0) throw LoadFailure("no sized files");
