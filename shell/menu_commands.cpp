@@ -34,11 +34,13 @@ std::size_t char_count(const std::string& s) {
 
 }  // namespace
 
-void open_map_file(UserDialogs& dialogs, const std::function<void()>& initial,
-                   const std::function<void(const std::string&)>& disp_map) {
+std::string open_map_file(UserDialogs& dialogs, const std::function<void()>& initial,
+                          const std::function<void(const std::string&)>& disp_map,
+                          const std::string& start_dir) {
     initial();
-    const std::string path = dialogs.open_file(kMapFileFilter, "");
+    const std::string path = dialogs.open_file(kMapFileFilter, "", start_dir);
     if (!path.empty()) disp_map(path);
+    return path;
 }
 
 void set_display_mode(int index, MenuBar& menu, Surface& picture1) {
@@ -96,7 +98,11 @@ void MenuCommandHandler::serch_item(int index) {
 
 void MenuCommandHandler::dsp_clust() {
     RunningLoad running(menu_);
-    open_map_file(dialogs_, targets_.initial, targets_.disp_map);
+    // First in the program directory, where scans write their maps; then where the
+    // user last found one.
+    const std::string start = map_dir_.empty() ? state_.texts.app_dir : map_dir_;
+    const std::string path = open_map_file(dialogs_, targets_.initial, targets_.disp_map, start);
+    if (!path.empty()) map_dir_ = std::filesystem::path(path).parent_path().string();
 }
 
 void MenuCommandHandler::dmode_item(int index) {

@@ -25,9 +25,11 @@ inline constexpr const char* kBmpTitle = "Input BMP File Name";
 inline constexpr const char* kBmpConfirmSuffix = "で保管します。";
 inline constexpr const char* kBmpConfirmTitle = "実行確認";
 
-// dsp_clust: clears every display, asks for a map file and loads it unless cancelled.
-void open_map_file(UserDialogs& dialogs, const std::function<void()>& initial,
-                   const std::function<void(const std::string&)>& disp_map);
+// dsp_clust: clears every display, asks for a map file (the dialog opening in
+// `start_dir`) and loads it unless cancelled. Returns the chosen file or "".
+std::string open_map_file(UserDialogs& dialogs, const std::function<void()>& initial,
+                          const std::function<void(const std::string&)>& disp_map,
+                          const std::string& start_dir);
 
 // dmodeItem(index): 0 direct drawing, 2 persistent drawing; other indexes do nothing.
 void set_display_mode(int index, MenuBar& menu, Surface& picture1);
@@ -80,6 +82,7 @@ class MenuCommandHandler : public MenuCommands {
     QWidget* parent_;
     HelpViewer help_;
     QPointer<AboutBox> about_;
+    std::string map_dir_;  // where the open dialog starts: the last map's folder
 };
 
 }  // namespace mirelt

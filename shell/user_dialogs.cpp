@@ -32,8 +32,10 @@ QStringList qt_name_filters(const std::string& filter) {
 }
 
 std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* parent, const std::string& filter,
-                                                   const std::string& start_name) {
+                                                   const std::string& start_name,
+                                                   const std::string& start_dir) {
     auto dialog = std::make_unique<QFileDialog>(parent);
+    if (!start_dir.empty()) dialog->setDirectory(qs(start_dir));
     // Native dialogs differ in how they match patterns; ours ignores case like the
     // original platform, so a scanner's "MIRELT_C.MXT" shows under "*.mxt".
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -46,8 +48,9 @@ std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* parent, const std::s
     return dialog;
 }
 
-std::string QtUserDialogs::open_file(const std::string& filter, const std::string& start_name) {
-    auto dialog = make_open_file_dialog(parent_, filter, start_name);
+std::string QtUserDialogs::open_file(const std::string& filter, const std::string& start_name,
+                                     const std::string& start_dir) {
+    auto dialog = make_open_file_dialog(parent_, filter, start_name, start_dir);
     if (dialog->exec() != QDialog::Accepted) return {};
     const QStringList files = dialog->selectedFiles();
     return files.isEmpty() ? std::string() : files.front().toStdString();

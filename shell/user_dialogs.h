@@ -16,9 +16,10 @@ class UserDialogs {
   public:
     virtual ~UserDialogs() = default;
 
-    // Open-file dialog. `filter` is "description|pattern[;pattern]" pairs joined by "|";
-    // returns the chosen path, or "" when cancelled.
-    virtual std::string open_file(const std::string& filter, const std::string& start_name) = 0;
+    // Open-file dialog in `start_dir`. `filter` is "description|pattern[;pattern]" pairs
+    // joined by "|"; returns the chosen path, or "" when cancelled.
+    virtual std::string open_file(const std::string& filter, const std::string& start_name,
+                                  const std::string& start_dir) = 0;
     // Input box; returns the answer, or "" when cancelled.
     virtual std::string input_box(const std::string& prompt, const std::string& title,
                                   const std::string& default_answer) = 0;
@@ -35,7 +36,8 @@ class QtUserDialogs : public UserDialogs {
   public:
     explicit QtUserDialogs(QWidget* parent) : parent_(parent) {}
 
-    std::string open_file(const std::string& filter, const std::string& start_name) override;
+    std::string open_file(const std::string& filter, const std::string& start_name,
+                          const std::string& start_dir) override;
     std::string input_box(const std::string& prompt, const std::string& title,
                           const std::string& default_answer) override;
     bool ask_yes_no(const std::string& text, const std::string& title) override;
@@ -51,6 +53,7 @@ QStringList qt_name_filters(const std::string& filter);
 // The open-file dialog as open_file shows it: Qt's own dialog (the same on every desktop),
 // existing files only, no read-only box, patterns matched regardless of case.
 std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* parent, const std::string& filter,
-                                                   const std::string& start_name);
+                                                   const std::string& start_name,
+                                                   const std::string& start_dir);
 
 }  // namespace mirelt

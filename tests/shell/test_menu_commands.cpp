@@ -86,9 +86,22 @@ TEST_F(MenuCommandsTest, OpenClearsThenLoadsTheChosenFile) {
     ASSERT_EQ(dialogs.kinds(), std::vector<std::string>{"open_file"});
     EXPECT_EQ(dialogs.calls[0].text, "テキストファイル(*.MXT)|*.mxt");
     EXPECT_EQ(dialogs.calls[0].default_answer, "");
+    EXPECT_EQ(dialogs.calls[0].start_dir, state.texts.app_dir) << "where scans write maps";
     EXPECT_FALSE(load_menu_enabled) << "dsp_clust is disabled while its load runs";
     EXPECT_TRUE(menu.dsp_clust()->isEnabled());
     EXPECT_TRUE(menu.serch_item(0)->isEnabled());
+}
+
+TEST_F(MenuCommandsTest, OpenStartsWhereTheLastMapWasFound) {
+    QTemporaryDir elsewhere;
+    const std::string map = path_in(elsewhere, "old.mxt");
+    dialogs.file_answers = {map, "", ""};
+    trigger("dsp_clust");
+    trigger("dsp_clust");  // cancelled: the folder stays
+    trigger("dsp_clust");
+    ASSERT_EQ(dialogs.calls.size(), 3u);
+    EXPECT_EQ(dialogs.calls[1].start_dir, elsewhere.path().toStdString());
+    EXPECT_EQ(dialogs.calls[2].start_dir, elsewhere.path().toStdString());
 }
 
 TEST_F(MenuCommandsTest, CancelledOpenLeavesTheDisplaysCleared) {

@@ -43,12 +43,12 @@ TEST(OpenFileDialog, OffersMapFilesWhateverTheCaseOfTheirExtension) {
         QFile f(QDir(dir.path()).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    auto dialog = make_open_file_dialog(nullptr, kMapFileFilter, "");
+    auto dialog = make_open_file_dialog(nullptr, kMapFileFilter, "", dir.path().toStdString());
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog->selectedNameFilter(), "テキストファイル(*.MXT) (*.mxt)");
-    dialog->setDirectory(dir.path());
     dialog->show();
     auto* model = dialog->findChild<QFileSystemModel*>();
     ASSERT_NE(model, nullptr);

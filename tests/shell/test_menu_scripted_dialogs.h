@@ -16,6 +16,7 @@ struct DialogCall {
     std::string text;  // filter, prompt, question or message
     std::string title;
     std::string default_answer;  // open_file: start name; input_box: default
+    std::string start_dir;       // open_file
 };
 
 class ScriptedDialogs : public UserDialogs {
@@ -26,21 +27,22 @@ class ScriptedDialogs : public UserDialogs {
     std::deque<bool> yes_no_answers;
     std::vector<DialogCall> calls;
 
-    std::string open_file(const std::string& filter, const std::string& start_name) override {
-        calls.push_back({"open_file", filter, "", start_name});
+    std::string open_file(const std::string& filter, const std::string& start_name,
+                          const std::string& start_dir) override {
+        calls.push_back({"open_file", filter, "", start_name, start_dir});
         return next(file_answers, "open_file");
     }
     std::string input_box(const std::string& prompt, const std::string& title,
                           const std::string& default_answer) override {
-        calls.push_back({"input_box", prompt, title, default_answer});
+        calls.push_back({"input_box", prompt, title, default_answer, ""});
         return next(input_answers, "input_box");
     }
     bool ask_yes_no(const std::string& text, const std::string& title) override {
-        calls.push_back({"ask_yes_no", text, title, ""});
+        calls.push_back({"ask_yes_no", text, title, "", ""});
         return next(yes_no_answers, "ask_yes_no");
     }
     void message_box(const std::string& text) override {
-        calls.push_back({"message_box", text, kApplicationTitle, ""});
+        calls.push_back({"message_box", text, kApplicationTitle, "", ""});
     }
 
     std::vector<std::string> kinds() const {
