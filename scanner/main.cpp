@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ std::string program_dir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The map is what matters: a reader of the progress output that goes away must not
+    // end the scan before the map is written.
+    std::signal(SIGPIPE, SIG_IGN);
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     return mirelt::run_mirelt7(args, mirelt::default_drive_sources(program_dir()), std::cout,

@@ -345,6 +345,37 @@ TEST_F(DamagedVolume, TruncatedImageIsReadAsFarAsItGoes) {
     EXPECT_EQ(s.map.total_clusters, bytes().size() / 512 - (data / 512));
 }
 
+TEST_F(DamagedVolume, AZeroEntryEndsTheDirectory) {
+    Bytes b = bytes();
+    // B.TXT's slot marks the end: what follows in the root is not read.
+    b[entry("B       TXT")] = 0x00;
+    Scanned s = scan(b);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_EQ(s.warnings, "");
+    ASSERT_EQ(s.map.entries.size(), 1u);
+    EXPECT_EQ(s.map.entries[0].path, "\\A.TXT");
+}
+
+TEST(DamagedFat32, FreeCountIsRecountedNotTakenFromFsinfo) {
+    test::TempDir dir;
+    FatImage image(dir, "fat32.img", 40 << 20, "-F 32 -s 1");
+    image.put("/A.TXT", 5000);
+    Bytes b = image.read_bytes();
+    std::size_t fsinfo = get16(b, 48) * 512;
+    ASSERT_EQ(std::string(b.begin() + fsinfo + 484, b.begin() + fsinfo + 488), "rrAa");
+    put32(b, fsinfo + 488, 12345);  // a stale free count, as other tools leave it
+    image.write_bytes(b);
+    std::ostringstream out, err;
+    std::string map_file = dir.file("Mirelt_X.mxt");
+    ASSERT_EQ(
+        run_mirelt7({"X:", "0", map_file}, test::drive_sources(dir, 'x', image.path()), out, err),
+        0);
+    FatImage::FsckCounts fsck = image.fsck();
+    test::MapFile map = test::read_map(map_file);
+    EXPECT_EQ(map.free_clusters, fsck.data_clusters - fsck.used_clusters);
+    EXPECT_NE(map.free_clusters, 12345u);
+}
+
 TEST(DamagedFat32, RootClusterOutOfRangeIsRefused) {
     test::TempDir dir;
     FatImage image(dir, "fat32.img", 40 << 20, "-F 32 -s 1");
