@@ -22,6 +22,7 @@ struct VolumeCase {
     std::uint32_t sector_bytes;
     std::uint32_t expected_clusters;  // 0: whatever mkfs.fat chose
     std::uint64_t partition_offset = 0;
+    const char* drive_line = "";  // how mtools.conf finds the volume in the file
 };
 
 std::ostream& operator<<(std::ostream& os, const VolumeCase& c) {
@@ -106,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         VolumeCase{"fat16_65524", 66069 * 512, "-a -g 1/1 -F 16 -s 1 -R 1 -r 512", "FAT16", 512,
                    65524},
         VolumeCase{"fat32_65525", 66581 * 512, "-a -g 1/1 -F 32 -s 1 -R 32", "FAT32", 512, 65525},
-        VolumeCase{"mbr_partition", 40 << 20, "-F 16", "FAT16", 512, 0, 1 << 20}),
+        VolumeCase{"mbr_partition", 40 << 20, "-F 16", "FAT16", 512, 0, 1 << 20, "partition=1"},
+        VolumeCase{"byte_offset", 40 << 20, "-F 32 -s 1", "FAT32", 512, 0, 1 << 20,
+                   "offset=1048576"}),
     [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
