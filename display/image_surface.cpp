@@ -84,12 +84,26 @@ void ImageSurface::set_background(Rgb color) {
     changed();
 }
 
+namespace {
+
+// Floor to int, far from every surface clamped to a value that still clips: std::floor
+// is a library call without SSE4.1, and a load maps four coordinates per cell.
+int floor_px(double v) {
+    constexpr double kFar = 1 << 30;
+    if (!(v > -kFar)) return -(1 << 30);  // also NaN
+    if (v > kFar) return 1 << 30;
+    const int i = static_cast<int>(v);
+    return i - (v < i ? 1 : 0);
+}
+
+}  // namespace
+
 int ImageSurface::to_px_x(double x) const {
-    return static_cast<int>(std::floor((x - origin_x_) * px_per_unit_x_ + kEdgeSlack));
+    return floor_px((x - origin_x_) * px_per_unit_x_ + kEdgeSlack);
 }
 
 int ImageSurface::to_px_y(double y) const {
-    return static_cast<int>(std::floor((y - origin_y_) * px_per_unit_y_ + kEdgeSlack));
+    return floor_px((y - origin_y_) * px_per_unit_y_ + kEdgeSlack);
 }
 
 void ImageSurface::set_scale(double x1, double y1, double x2, double y2) {
@@ -130,35 +144,85 @@ void ImageSurface::fill_px(int x1, int y1, int x2, int y2, Rgb color) {
 }
 
 void ImageSurface::fill_box(double x1, double y1, double x2, double y2, Rgb color) {
+    if (std::isnan(x1 + y1 + x2 + y2)) return;  // no place on any surface
     fill_px(to_px_x(x1), to_px_y(y1), to_px_x(x2), to_px_y(y2), color);
     changed();
 }
 
+namespace {
+
+// Liang-Barsky: shortens the segment (in pixel units) to the part inside [lo, hi] on
+// both axes; false when nothing is left. Keeps a far-off line from walking billions of
+// pixels outside the surface.
+bool clip_segment(double& x1, double& y1, double& x2, double& y2, double lo_x, double lo_y,
+                  double hi_x, double hi_y) {
+    double t0 = 0, t1 = 1;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - lo_x, hi_x - x1, y1 - lo_y, hi_y - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+        if (t0 > t1) return false;
+    }
+    const double ox = x1, oy = y1;
+    x1 = ox + t0 * dx;
+    y1 = oy + t0 * dy;
+    x2 = ox + t1 * dx;
+    y2 = oy + t1 * dy;
+    return true;
+}
+
+}  // namespace
+
 void ImageSurface::line(double x1, double y1, double x2, double y2, Rgb color) {
+    if (std::isnan(x1 + y1 + x2 + y2)) return;
     int px1 = to_px_x(x1), py1 = to_px_y(y1);
-    const int px2 = to_px_x(x2), py2 = to_px_y(y2);
+    int px2 = to_px_x(x2), py2 = to_px_y(y2);
     if (px1 == px2 || py1 == py2) {
         fill_px(px1, py1, px2, py2, color);
-    } else {
-        // Bresenham over the mapped end points, so the ends match fill_box's edges.
-        const int dx = std::abs(px2 - px1), sx = px1 < px2 ? 1 : -1;
-        const int dy = -std::abs(py2 - py1), sy = py1 < py2 ? 1 : -1;
-        int err = dx + dy;
-        const QRgb value = to_qrgb(color);
-        for (;;) {
-            if (px1 >= 0 && py1 >= 0 && px1 < image_.width() && py1 < image_.height()) {
-                reinterpret_cast<QRgb*>(image_.scanLine(py1))[px1] = value;
-            }
-            if (px1 == px2 && py1 == py2) break;
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                px1 += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                py1 += sy;
-            }
+        changed();
+        return;
+    }
+    const int w = image_.width(), h = image_.height();
+    const auto outside = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h; };
+    if (outside(px1, py1) || outside(px2, py2)) {
+        // Clip in pixel units with a margin, so the part on the surface keeps its slope.
+        double fx1 = (x1 - origin_x_) * px_per_unit_x_, fy1 = (y1 - origin_y_) * px_per_unit_y_;
+        double fx2 = (x2 - origin_x_) * px_per_unit_x_, fy2 = (y2 - origin_y_) * px_per_unit_y_;
+        if (!std::isfinite(fx1 + fy1 + fx2 + fy2) ||
+            !clip_segment(fx1, fy1, fx2, fy2, -2, -2, w + 2, h + 2)) {
+            return;
+        }
+        px1 = floor_px(fx1 + kEdgeSlack);
+        py1 = floor_px(fy1 + kEdgeSlack);
+        px2 = floor_px(fx2 + kEdgeSlack);
+        py2 = floor_px(fy2 + kEdgeSlack);
+    }
+    // Bresenham over the mapped end points, so the ends match fill_box's edges.
+    const int dx = std::abs(px2 - px1), sx = px1 < px2 ? 1 : -1;
+    const int dy = -std::abs(py2 - py1), sy = py1 < py2 ? 1 : -1;
+    int err = dx + dy;
+    const QRgb value = to_qrgb(color);
+    for (;;) {
+        if (!outside(px1, py1)) reinterpret_cast<QRgb*>(image_.scanLine(py1))[px1] = value;
+        if (px1 == px2 && py1 == py2) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            px1 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            py1 += sy;
         }
     }
     changed();

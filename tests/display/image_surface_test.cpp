@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <cmath>
 
 #include "tests/display/surface_fixture.h"
 
@@ -73,6 +74,24 @@ TEST_F(ScaledSurface, BoxesAreClippedToTheSurface) {
     EXPECT_EQ(px(s, 249, 249), kGreenPx);
     EXPECT_EQ(px(s, s.to_px_x(96) - 1, 249), kBlackPx);
     EXPECT_FALSE(any_pixel(s, 0, 10, 100, 90, kRed));
+}
+
+TEST_F(ScaledSurface, CoordinatesFarOutsideClipInsteadOfOverflowing) {
+    s.fill_box(-1e300, 50, 1e300, 50, kRed);
+    EXPECT_EQ(px(s, 0, s.to_px_y(50)), kRedPx);
+    EXPECT_EQ(px(s, 249, s.to_px_y(50)), kRedPx);
+    s.fill_box(3e9, 0, 4e9, 100, kGreen);  // past the int range, wholly to the right
+    s.line(3e9, -1e12, 4e9, 1e12, kGreen);
+    s.fill_box(std::nan(""), 0, 10, 10, kGreen);
+    s.line(std::nan(""), 0, 10, 10, kGreen);
+    EXPECT_FALSE(any_pixel(s, 0, 0, 100, 100, kGreen));
+
+    // A line from far outside to far outside shows the part that crosses the surface.
+    s.line(-1e12, -1e12, 1e12, 1e12, kGreen);
+    EXPECT_EQ(px(s, s.to_px_x(50), s.to_px_y(50)), kGreenPx);
+    EXPECT_EQ(px(s, 0, 0), kGreenPx);
+    EXPECT_EQ(px(s, 249, 249), kGreenPx);
+    EXPECT_EQ(px(s, 249, 0), kBlackPx);
 }
 
 TEST_F(ScaledSurface, DiagonalLineRunsBetweenTheMappedEnds) {
