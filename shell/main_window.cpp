@@ -8,10 +8,9 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "mapdata/load_failure.h"
+#include "shell/menu_commands.h"
 #include "shell/startup_drive.h"
 #include "shell/window_menus.h"
 
@@ -165,10 +164,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         close_handler_();
         return;
     }
-    // A load may be running the event loop itself; returning to the main loop would
-    // first finish it. Nothing is open for writing.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    quit_program();  // at once, as the quit command, even in the middle of a load
 }
 
 }  // namespace mirelt
