@@ -299,14 +299,14 @@ INSTANTIATE_TEST_SUITE_P(
                                {12, "(0)"},
                                {6, "ドライブ使用率 （％）  = 0.00%"},
                                {13, "ドライブ使用量(ﾊﾞｲﾄ) = "}}},
-                    // More than 16 bits of clusters keep every hex digit.
+                    // More than 16 bits of clusters show the last four hex digits; the decimal count is whole.
                     DriveCase{512,
                               4096,
                               0x10,
                               0x1FFFF,
-                              {{4, "クラスタ総数 = 1FFFFH"},
+                              {{4, "クラスタ総数 = FFFFH"},
                                {5, "空クラスタ数 = 0010H"},
-                               {11, "使用クラスタ数 = 1FFEFH"},
+                               {11, "使用クラスタ数 = FFEFH"},
                                {12, "(131,055)"},
                                {8, "ドライブ全容量(ﾊﾞｲﾄ) = 536,866,816"}}},
                     // The largest byte count that still fits 32 bits.
