@@ -18,9 +18,9 @@ PictureLook picture_look(int n) {
         case 5:
             return {kTeal, false, true};
         case 6:
-            return {kTeal, false, true};
+            return {kTeal, false, true, kWhite};
         case 7:
-            return {kTeal, false, true};
+            return {kTeal, false, true, kWhite};
         default:
             throw std::out_of_range("no Picture" + std::to_string(n));
     }
@@ -35,6 +35,7 @@ ImageSurface make_surface(const WindowLayout& layout, int n, double tpp) {
     ImageSurface s(twips_to_pixels(p.width, tpp) - border, twips_to_pixels(p.height, tpp) - border,
                    look.background, tpp);
     s.set_persistent(look.persistent);
+    s.set_fore_color(look.fore);
     return s;
 }
 

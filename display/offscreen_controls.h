@@ -44,11 +44,12 @@ class OffscreenControls : public WindowControls {
     bool text15_visible_ = false;
 };
 
-// Colour, border and initial persistent flag of Picture1..7 as the main window has them.
+// Colours, border and initial persistent flag of Picture1..7 as the main window has them.
 struct PictureLook {
     Rgb background;
     bool bordered;
     bool persistent;
+    Rgb fore = kBlack;  // printed text
 };
 PictureLook picture_look(int n);
 

@@ -95,6 +95,7 @@ PictureBox* make_picture(QWidget* parent, int n, double tpp) {
         look.background, look.bordered ? BorderStyle::flat_single : BorderStyle::none, parent, tpp);
     box->setObjectName(QString("Picture%1").arg(n));
     box->surface().set_persistent(look.persistent);
+    box->surface().set_fore_color(look.fore);
     return box;
 }
 
@@ -110,7 +111,6 @@ FormWidgets build_form_widgets(QWidget* client, double tpp) {
 
     for (int n : {1, 2, 3, 5}) w.picture[n] = make_picture(client, n, tpp);
     for (int n : {4, 6, 7}) w.picture[n] = make_picture(w.frame[5], n, tpp);
-    for (int n : {6, 7}) w.picture[n]->surface().set_fore_color(kWhite);
 
     w.drive2 = new QComboBox(w.frame[1]);
     w.drive2->setObjectName("Drive2");

@@ -22,6 +22,9 @@ TEST(OffscreenControls, SurfacesHaveTheMainWindowSizesAndLooksOnA1024By768Screen
         EXPECT_EQ(c.image(n).background(), kTeal) << n;
         EXPECT_TRUE(c.image(n).persistent()) << n;
     }
+    // The histogram's label surfaces print white; the others keep the default black.
+    for (int n : {1, 2, 3, 4, 5}) EXPECT_EQ(c.image(n).fore_color(), kBlack) << n;
+    for (int n : {6, 7}) EXPECT_EQ(c.image(n).fore_color(), kWhite) << n;
     // Picture4 and Picture6 follow Frame5's width: 15360 − 9068 − 700 twips.
     EXPECT_EQ(c.image(4).width_px(), (15360 - 9068 - 700 + 7) / 15 - 2);
     EXPECT_EQ(c.image(6).width_px(), (15360 - 9068 - 700 + 7) / 15);
