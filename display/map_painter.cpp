@@ -58,8 +58,8 @@ void MapPainter::setup_map() {
 
     if (total <= kSmallMapLimit) {
         state_.map.large_map = false;
-        const i16 rows = to_i16(static_cast<long long>(idiv32(total, 32)) + 1);
-        const i16 height = mul16(rows, 5);
+        const i32 rows = add32(idiv32(total, 32), 1);
+        const i32 height = mul32(rows, 5);
         // A header of so few (negative) clusters leaves a map without height.
         if (height == 0) throw LoadFailure("map of no height");
         map.set_scale(0, 0, 128, height);
@@ -89,8 +89,10 @@ void MapPainter::setup_map() {
     }
 
     state_.map.large_map = true;
-    const i16 rows = to_i16(static_cast<long long>(idiv32(total, 512)) + 1);
-    const i16 height = add16(mul16(rows, 8), mul16(idiv16(rows, 16), 3));
+    // Rows and height follow the 32-bit cluster count: however large the drive, the
+    // scales are set and the top ruler drawn before the 16-bit ruler limit below fails.
+    const i32 rows = add32(idiv32(total, 512), 1);
+    const i32 height = add32(mul32(rows, 8), mul32(idiv32(rows, 16), 3));
     map.set_scale(0, 0, 1056, height);
     top.set_scale(0, 0, 1060, 100);
     left.set_scale(0, 0, 100, height);

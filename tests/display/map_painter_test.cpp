@@ -192,7 +192,9 @@ TEST_P(RulerLimit, OverflowFailsAfterTheTopRulerWithScalesSet) {
 
 INSTANTIATE_TEST_SUITE_P(AroundSixteenBits, RulerLimit,
                          ::testing::Values(LimitCase{523255, false}, LimitCase{523256, true},
-                                           LimitCase{600000, true}, LimitCase{2000000, true}));
+                                           LimitCase{600000, true}, LimitCase{2000000, true},
+                                           // a map height past 16 bits is no failure itself
+                                           LimitCase{3000000, true}, LimitCase{2147483647, true}));
 
 TEST_F(MapPainterTest, LoopValueOverflowLeavesTheLeftTicksDrawn) {
     state.drive.total_clusters = 523256;
