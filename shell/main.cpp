@@ -4,6 +4,7 @@
 #include <QStyleFactory>
 
 #include "display/image_surface.h"
+#include "shell/about_box.h"
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     QFont font(mirelt::japanese_ui_font_family());
     font.setPointSizeF(9);
     QApplication::setFont(font);
+    QApplication::setWindowIcon(mirelt::program_icon());
 
     mirelt::MainWindow window;
     window.showMaximized();

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "mapdata/load_failure.h"
+#include "shell/about_box.h"
 #include "shell/menu_commands.h"
 #include "shell/startup_drive.h"
 #include "shell/window_menus.h"
@@ -73,6 +74,7 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
       loader_(state_, display_) {
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8(kDesignCaption));
+    setWindowIcon(program_icon());
     menuBar()->setObjectName("MenuBar");
     menuBar()->setNativeMenuBar(false);
 

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "display/offscreen_controls.h"
 #include "mapdata/load_failure.h"
 #include "shell/main_window.h"
 #include "shell/window_render.h"
@@ -124,6 +125,35 @@ TEST(Startup, NarrowScreenHidesText9) {
     EXPECT_FALSE(win.w.findChild<QWidget*>("Text9")->isVisibleTo(&win.w));
     EXPECT_EQ(win.w.findChild<QWidget*>("Frame1")->y(), twips_to_pixels(24, 15));
     EXPECT_EQ(win.w.controls().screen_height_twips(), 7200);
+}
+
+// Offscreen tools and tests draw on OffscreenControls: its surfaces must start as the
+// window's do, or what they render differs from what the viewer shows.
+TEST(Startup, OffscreenControlsMatchTheWindowsSurfaces) {
+    for (const QSize screen : {QSize(640, 480), QSize(1024, 768), QSize(1280, 1024)}) {
+        Window win(environment({}, "/opt/mirelt", screen));
+        OffscreenControls off(screen.width(), screen.height(), 15);
+        for (int n = 1; n <= 7; ++n) {
+            const ImageSurface& w = win.w.picture(n).surface();
+            const ImageSurface& o = off.image(n);
+            const std::string what = "Picture" + std::to_string(n) + " on " +
+                                     std::to_string(screen.width()) + "x" +
+                                     std::to_string(screen.height());
+            EXPECT_EQ(o.width_px(), w.width_px()) << what;
+            EXPECT_EQ(o.height_px(), w.height_px()) << what;
+            EXPECT_EQ(o.background(), w.background()) << what;
+            EXPECT_EQ(o.fore_color(), w.fore_color()) << what;
+            EXPECT_EQ(o.persistent(), w.persistent()) << what;
+            EXPECT_DOUBLE_EQ(o.font_size(), w.font_size()) << what;
+        }
+        EXPECT_EQ(off.screen_height_twips(), win.w.controls().screen_height_twips());
+    }
+}
+
+TEST(Startup, WindowHasTheProgramIcon) {
+    Window win(environment({}));
+    EXPECT_FALSE(win.w.windowIcon().isNull());
+    EXPECT_FALSE(win.w.windowIcon().availableSizes().isEmpty());
 }
 
 TEST(DriveChange, SetsCurDriveAndCaption) {
