@@ -1,5 +1,8 @@
 // The menu commands with scripted dialogs: open, display mode, BMP saving, about, quit.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -261,8 +264,51 @@ TEST_F(MenuCommandsTest, UnwritablePathGivesAMessageNamingTheFileAndTheWindowGoe
     EXPECT_TRUE(QFile::exists(QString::fromStdString(good)));
 }
 
+// Root writes through permission bits, so as root a permission case runs again in a
+// child of this test program that has dropped to the unprivileged user "nobody".
+constexpr const char* kUnprivilegedChildVariable = "MIRELT_TEST_UNPRIVILEGED_CHILD";
+
+uid_t nobody_uid(gid_t* gid) {
+    const passwd* nobody = ::getpwnam("nobody");
+    *gid = nobody ? nobody->pw_gid : 65534;
+    return nobody ? nobody->pw_uid : 65534;
+}
+
+void run_unprivileged(const char* test_name) {
+    ASSERT_EQ(std::getenv(kUnprivilegedChildVariable), nullptr) << "still root in the child";
+    gid_t gid = 0;
+    const uid_t uid = nobody_uid(&gid);
+    QTemporaryDir home;  // the child's own temp folder, home and runtime folder
+    ASSERT_TRUE(home.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), uid, gid), 0);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kUnprivilegedChildVariable), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* name : {"TMPDIR", "HOME", "XDG_RUNTIME_DIR"})
+        env.insert(QString::fromLatin1(name), home.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setChildProcessModifier([uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(125);
+    });
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(test_name)});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const std::string out = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
+    EXPECT_EQ(child.exitCode(), 0) << "as uid " << uid << ":\n" << out;
+    // Passed, not skipped: gtest counts skipped tests apart.
+    EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
+}
+
 TEST_F(MenuCommandsTest, WriteProtectedFolderGivesTheMessage) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes through permissions";
+    if (geteuid() == 0) {
+        run_unprivileged("MenuCommandsTest.WriteProtectedFolderGivesTheMessage");
+        return;
+    }
     paint_known_cell();
     const QString locked = QDir(dir.path()).filePath("locked");
     ASSERT_TRUE(QDir().mkdir(locked));
