@@ -10,7 +10,10 @@
 namespace mirelt {
 namespace {
 
-constexpr int kSignificant = 15;  // the digits the platform's formatting sees of a double
+// The significant digits the platform's formatting sees of a value: it writes the value as
+// text first, a double with 15 digits and a single with 7.
+constexpr int kDoubleDigits = 15;
+constexpr int kSingleDigits = 7;
 
 struct Rounded {
     bool negative = false;
@@ -18,8 +21,8 @@ struct Rounded {
 };
 
 // |v| with its decimal point moved `shift` places right, rounded to `decimals` places
-// from its 15-significant-digit form, halves away from zero.
-Rounded round_decimal(double v, int decimals, int shift = 0) {
+// from its form in `significant` digits, halves away from zero.
+Rounded round_decimal(double v, int significant, int decimals, int shift = 0) {
     if (!std::isfinite(v)) throw LoadFailure("number format: not a finite value");
     Rounded out;
     if (v == 0) {
@@ -27,21 +30,21 @@ Rounded round_decimal(double v, int decimals, int shift = 0) {
         return out;
     }
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.*e", kSignificant - 1, std::fabs(v));
+    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, std::fabs(v));
     std::string mantissa;
     const char* p = buf;
     for (; *p != 'e'; ++p) {
         if (*p != '.') mantissa += *p;
     }
     const int exp10 = std::atoi(p + 1) + shift;
-    // The value is mantissa x 10^(exp10 - 14); keep `decimals` places.
-    const int scale = exp10 - (kSignificant - 1) + decimals;
+    // The value is mantissa x 10^(exp10 - significant + 1); keep `decimals` places.
+    const int scale = exp10 - (significant - 1) + decimals;
     std::string kept;
     bool round_up = false;
     if (scale >= 0) {
         kept = mantissa + std::string(static_cast<std::size_t>(scale), '0');
     } else {
-        const int keep = kSignificant + scale;
+        const int keep = significant + scale;
         if (keep >= 0) {
             kept = mantissa.substr(0, static_cast<std::size_t>(keep));
             round_up = mantissa[static_cast<std::size_t>(keep)] >= '5';
@@ -91,22 +94,30 @@ std::string fixed_text(const Rounded& r, int decimals) {
 }  // namespace
 
 std::string format_grouped(double v) {
-    const Rounded r = round_decimal(v, 0);
+    const Rounded r = round_decimal(v, kDoubleDigits, 0);
     return (r.negative ? "-" : "") + grouped(r.digits);
 }
 
 std::string format_grouped_or_empty(double v) {
-    const Rounded r = round_decimal(v, 0);
+    const Rounded r = round_decimal(v, kDoubleDigits, 0);
     if (r.digits == "0") return "";
     return (r.negative ? "-" : "") + grouped(r.digits);
 }
 
 std::string format_percent(double v) {
-    return fixed_text(round_decimal(v, 2, 2), 2) + "%";
+    return fixed_text(round_decimal(v, kDoubleDigits, 2, 2), 2) + "%";
+}
+
+std::string format_percent(float v) {
+    return fixed_text(round_decimal(v, kSingleDigits, 2, 2), 2) + "%";
 }
 
 std::string format_fixed(double v, int decimals) {
-    return fixed_text(round_decimal(v, decimals), decimals);
+    return fixed_text(round_decimal(v, kDoubleDigits, decimals), decimals);
+}
+
+std::string format_fixed(float v, int decimals) {
+    return fixed_text(round_decimal(v, kSingleDigits, decimals), decimals);
 }
 
 std::string format_hex(std::int32_t v) {

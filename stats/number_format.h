@@ -1,11 +1,11 @@
 #pragma once
 
 // The number formats of the statistics displays. Decimal formats see a value as the
-// platform's formatting does: the double (a single-precision value widened to double
-// first) written with 15 significant digits, then rounded to the wanted places with
-// halves away from zero. So 0.8125 in three places is 0.813 and the double 2.675
-// (2.67499999999999982...) in two places is 2.68, while 2.675f (2.6749999523...) gives
-// 2.67. A result that rounds to zero has no minus sign.
+// platform's formatting does: written as text first, a double with 15 significant digits
+// and a single with 7, then rounded to the wanted places with halves away from zero. So
+// 0.8125 in three places is 0.813, the double 2.675 (2.67499999999999982...) in two
+// places is 2.68, and so is the single 2.675f (2.6749999523..., seen as 2.675), while the
+// double 2.6749999523... gives 2.67. A result that rounds to zero has no minus sign.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +19,10 @@ std::string format_grouped(double v);
 std::string format_grouped_or_empty(double v);
 // "##0.#0%": the value times 100 with two decimals, then "%".
 std::string format_percent(double v);
+std::string format_percent(float v);
 // "#0.0", "#0.00", "#0.000": at least one integer digit and `decimals` places.
 std::string format_fixed(double v, int decimals);
+std::string format_fixed(float v, int decimals);
 
 // Upper-case hexadecimal without leading zeros; a negative value as its 32-bit two's
 // complement (-1 is FFFFFFFF).

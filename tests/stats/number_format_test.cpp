@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{-0.125, 2, "-0.13"}, FixedCase{0.25, 1, "0.3"}, FixedCase{0.0625, 3, "0.063"},
         // A double just below a decimal half is a half at 15 significant digits.
         FixedCase{2.675, 2, "2.68"}, FixedCase{1.005, 2, "1.01"}, FixedCase{99.995, 2, "100.00"},
-        // A single widened to double is no longer a half: 2.675f is 2.67499995...
+        // A double holding a single's value is no longer a half: 2.675f is 2.67499995...
         FixedCase{2.675f, 2, "2.67"}, FixedCase{0.0125f, 3, "0.013"},
         FixedCase{1.0f / 3.0f, 3, "0.333"}, FixedCase{0.1f, 3, "0.100"},
         // Carries, zeros and the leading integer digit.
@@ -100,10 +100,43 @@ INSTANTIATE_TEST_SUITE_P(
                     PercentCase{1.0f - 85.0f / 4096.0f, "97.92%"},
                     // Shifting by 100 is exact in decimal: 0.123455 shows as a half.
                     PercentCase{0.123455, "12.35%"},
-                    // The single 0.00125f is 0.00124999997...: below the half.
+                    // A double holding the single 0.00125f, 0.00124999997...: below the half.
                     PercentCase{0.00125f, "0.12%"}, PercentCase{0.00125, "0.13%"},
                     PercentCase{0.99999, "100.00%"}, PercentCase{-0.25, "-25.00%"},
                     PercentCase{12.3456, "1234.56%"}));
+
+// A single is seen in its 7 significant digits, so a value stored just below a decimal
+// half rounds as the half it stands for, unlike the same value held as a double.
+TEST(SingleFormat, RoundsOnSevenSignificantDigits) {
+    struct Case {
+        float value;
+        int decimals;
+        const char* fixed;
+        const char* percent;
+    };
+    const Case cases[] = {
+        {2.675f, 2, "2.68", "267.50%"},
+        {13.125f, 2, "13.13", "1312.50%"},
+        {0.225f, 2, "0.23", "22.50%"},
+        {0.0045f, 3, "0.005", "0.45%"},
+        {0.86875f, 3, "0.869", "86.88%"},  // seen as 0.86875: the percent's half too
+        {0.00125f, 3, "0.001", "0.13%"},
+        {0.8125f, 3, "0.813", "81.25%"},
+        {1.0f / 3.0f, 3, "0.333", "33.33%"},
+        {2.0f / 3.0f, 2, "0.67", "66.67%"},
+        {0.0f, 3, "0.000", "0.00%"},
+        {-0.0004f, 3, "0.000", "-0.04%"},
+        {-0.225f, 2, "-0.23", "-22.50%"},
+        {1.0f, 2, "1.00", "100.00%"},
+        // 7 digits hide the tail: 0.99999994f is seen as 1.
+        {0.99999994f, 3, "1.000", "100.00%"},
+        {12345.678f, 1, "12345.7", "1234568.00%"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_fixed(c.value, c.decimals), c.fixed) << c.value;
+        EXPECT_EQ(format_percent(c.value), c.percent) << c.value;
+    }
+}
 
 TEST(HexFormat, UpperCaseWithoutLeadingZerosAndTwosComplement) {
     const std::pair<std::int32_t, const char*> cases[] = {
@@ -121,8 +154,8 @@ TEST(HexFormat, UpperCaseWithoutLeadingZerosAndTwosComplement) {
 
 TEST(HexFormat, ClusterCountsAreFourDigitsAndH) {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "0000H"},      {85, "0055H"},       {4011, "0FABH"},     {4096, "1000H"},
-        {0xFFFF, "FFFFH"}, {0x10000, "0000H"},  {0x12345, "2345H"},  {-1, "FFFFH"},
+        {0, "0000H"},      {85, "0055H"},      {4011, "0FABH"},    {4096, "1000H"},
+        {0xFFFF, "FFFFH"}, {0x10000, "0000H"}, {0x12345, "2345H"}, {-1, "FFFFH"},
     };
     for (const auto& [v, expected] : cases) EXPECT_EQ(format_hex_count(v), expected) << v;
 }
@@ -150,6 +183,7 @@ TEST(NumberFormat, NonFiniteValuesFailTheLoad) {
     EXPECT_THROW(format_fixed(inf, 2), LoadFailure);
     EXPECT_THROW(format_grouped(std::numeric_limits<double>::quiet_NaN()), LoadFailure);
     EXPECT_THROW(format_percent(-inf), LoadFailure);
+    EXPECT_THROW(format_fixed(std::numeric_limits<float>::quiet_NaN(), 3), LoadFailure);
     EXPECT_THROW(format_blank_led_single(std::numeric_limits<float>::infinity()), LoadFailure);
 }
 

@@ -262,60 +262,63 @@ TEST_P(DriveInfoTest, FillsTheDriveBoxes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drives, DriveInfoTest,
-    testing::Values(DriveCase{512,
-                              4096,
-                              85,
-                              4096,
-                              {{2, "セクタ長 = 200H"},
-                               {3, "クラスタ長 = 1000H"},
-                               {4, "クラスタ総数 = 1000H"},
-                               {5, "空クラスタ数 = 0055H"},
-                               {11, "使用クラスタ数 = 0FABH"},
-                               {12, "(4,011)"},
-                               {6, "ドライブ使用率 （％）  = 97.92%"},
-                               {7, "ドライブ空容量(ﾊﾞｲﾄ) = 348,160"},
-                               {8, "ドライブ全容量(ﾊﾞｲﾄ) = 16,777,216"},
-                               {13, "ドライブ使用量(ﾊﾞｲﾄ) = 16,429,056"},
-                               {1, "クラスタ不連続率(%) =  "}}},
-                    // A full drive: no free bytes, so the "##,###" count is empty.
-                    DriveCase{512,
-                              2048,
-                              0,
-                              2847,
-                              {{5, "空クラスタ数 = 0000H"},
-                               {11, "使用クラスタ数 = 0B1FH"},
-                               {12, "(2,847)"},
-                               {6, "ドライブ使用率 （％）  = 100.00%"},
-                               {7, "ドライブ空容量(ﾊﾞｲﾄ) = "},
-                               {8, "ドライブ全容量(ﾊﾞｲﾄ) = 5,830,656"},
-                               {13, "ドライブ使用量(ﾊﾞｲﾄ) = 5,830,656"}}},
-                    // An empty FAT12 floppy: 1 - 2847/2847 is 0, the used count empty.
-                    DriveCase{512,
-                              512,
-                              2847,
-                              2847,
-                              {{3, "クラスタ長 = 200H"},
-                               {11, "使用クラスタ数 = 0000H"},
-                               {12, "(0)"},
-                               {6, "ドライブ使用率 （％）  = 0.00%"},
-                               {13, "ドライブ使用量(ﾊﾞｲﾄ) = "}}},
-                    // More than 16 bits of clusters show the last four hex digits; the decimal count is whole.
-                    DriveCase{512,
-                              4096,
-                              0x10,
-                              0x1FFFF,
-                              {{4, "クラスタ総数 = FFFFH"},
-                               {5, "空クラスタ数 = 0010H"},
-                               {11, "使用クラスタ数 = FFEFH"},
-                               {12, "(131,055)"},
-                               {8, "ドライブ全容量(ﾊﾞｲﾄ) = 536,866,816"}}},
-                    // The largest byte count that still fits 32 bits.
-                    DriveCase{512,
-                              32768,
-                              1,
-                              65535,
-                              {{8, "ドライブ全容量(ﾊﾞｲﾄ) = 2,147,450,880"},
-                               {6, "ドライブ使用率 （％）  = 100.00%"}}}));
+    testing::Values(
+        DriveCase{512,
+                  4096,
+                  85,
+                  4096,
+                  {{2, "セクタ長 = 200H"},
+                   {3, "クラスタ長 = 1000H"},
+                   {4, "クラスタ総数 = 1000H"},
+                   {5, "空クラスタ数 = 0055H"},
+                   {11, "使用クラスタ数 = 0FABH"},
+                   {12, "(4,011)"},
+                   {6, "ドライブ使用率 （％）  = 97.92%"},
+                   {7, "ドライブ空容量(ﾊﾞｲﾄ) = 348,160"},
+                   {8, "ドライブ全容量(ﾊﾞｲﾄ) = 16,777,216"},
+                   {13, "ドライブ使用量(ﾊﾞｲﾄ) = 16,429,056"},
+                   {1, "クラスタ不連続率(%) =  "}}},
+        // A full drive: no free bytes, so the "##,###" count is empty.
+        DriveCase{512,
+                  2048,
+                  0,
+                  2847,
+                  {{5, "空クラスタ数 = 0000H"},
+                   {11, "使用クラスタ数 = 0B1FH"},
+                   {12, "(2,847)"},
+                   {6, "ドライブ使用率 （％）  = 100.00%"},
+                   {7, "ドライブ空容量(ﾊﾞｲﾄ) = "},
+                   {8, "ドライブ全容量(ﾊﾞｲﾄ) = 5,830,656"},
+                   {13, "ドライブ使用量(ﾊﾞｲﾄ) = 5,830,656"}}},
+        // An empty FAT12 floppy: 1 - 2847/2847 is 0, the used count empty.
+        DriveCase{512,
+                  512,
+                  2847,
+                  2847,
+                  {{3, "クラスタ長 = 200H"},
+                   {11, "使用クラスタ数 = 0000H"},
+                   {12, "(0)"},
+                   {6, "ドライブ使用率 （％）  = 0.00%"},
+                   {13, "ドライブ使用量(ﾊﾞｲﾄ) = "}}},
+        // More than 16 bits of clusters show the last four hex digits; the decimal count is whole.
+        DriveCase{512,
+                  4096,
+                  0x10,
+                  0x1FFFF,
+                  {{4, "クラスタ総数 = FFFFH"},
+                   {5, "空クラスタ数 = 0010H"},
+                   {11, "使用クラスタ数 = FFEFH"},
+                   {12, "(131,055)"},
+                   {8, "ドライブ全容量(ﾊﾞｲﾄ) = 536,866,816"}}},
+        // 1 - 21/160 is the single 0.86874998, seen as 0.86875: a half.
+        DriveCase{512, 1024, 21, 160, {{6, "ドライブ使用率 （％）  = 86.88%"}}},
+        // The largest byte count that still fits 32 bits.
+        DriveCase{512,
+                  32768,
+                  1,
+                  65535,
+                  {{8, "ドライブ全容量(ﾊﾞｲﾄ) = 2,147,450,880"},
+                   {6, "ドライブ使用率 （％）  = 100.00%"}}}));
 
 TEST_F(StatsPanelTest, DriveInfoFailsOnZeroClustersAfterTheCountBoxes) {
     panel.initial();
@@ -373,6 +376,31 @@ TEST_F(StatsPanelTest, SummaryRateAndMeanRoundHalvesUp) {
     panel.show_summary();
     EXPECT_EQ(controls.text(1), "クラスタ不連続率(%) =  0.06");
     EXPECT_EQ(printed(4).at(0), "平均 = 0.813   偏差 = 0.000");
+}
+
+// The rate and the mean are singles stored just below the decimal halves they stand for;
+// they show rounded as those halves.
+TEST_F(StatsPanelTest, SummaryRoundsSinglesAsTheirSevenDigitValues) {
+    struct Case {
+        std::int32_t scattered, used;
+        float ratio;
+        const char* rate;
+        const char* mean_line;
+    };
+    const Case cases[] = {
+        {21, 160, 0.0045f, "クラスタ不連続率(%) =  13.13", "平均 = 0.005   偏差 = 0.000"},
+        {9, 4000, 0.0075f, "クラスタ不連続率(%) =  0.23", "平均 = 0.008   偏差 = 0.000"},
+    };
+    for (const Case& c : cases) {
+        panel.initial();
+        set_drive(512, 1024, 0, c.used);
+        state.stats.cat_table[7][3] = c.scattered;
+        add_ratio(state.stats, c.ratio);
+        controls.log.clear();
+        panel.show_summary();
+        EXPECT_EQ(controls.text(1), c.rate);
+        EXPECT_EQ(printed(4).at(0), c.mean_line) << c.ratio;
+    }
 }
 
 TEST_F(StatsPanelTest, EqualRatiosGiveDeviationZeroEvenWhenRoundingGoesNegative) {
