@@ -22,6 +22,12 @@ bool holds(const std::string& mount_point, const std::string& dir) {
 std::optional<std::size_t> startup_drive_index(const std::vector<Drive>& drives,
                                                const std::string& app_dir) {
     if (drives.empty()) return std::nullopt;
+    // A directory that starts with a drive (D:\MIRELT) names its drive itself.
+    if (app_dir.size() >= 2 && app_dir[1] == ':') {
+        if (const Drive* own = find_drive(drives, app_dir.substr(0, 2))) {
+            return static_cast<std::size_t>(own - drives.data());
+        }
+    }
     std::optional<std::size_t> best;
     for (std::size_t i = 0; i < drives.size(); ++i) {
         const std::string mount = app_dir_from(drives[i].mount_point);

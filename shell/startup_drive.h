@@ -13,8 +13,9 @@ namespace mirelt {
 // The program directory without a trailing separator (the root stays "/").
 std::string app_dir_from(std::string dir);
 
-// The drive whose mounted volume holds `app_dir` (the innermost such mount), else the
-// first drive of the table; none for an empty table.
+// The drive that `app_dir`'s first two characters name ("d:..."), else the drive whose
+// mounted volume holds `app_dir` (the innermost such mount), else the first drive of
+// the table; none for an empty table.
 std::optional<std::size_t> startup_drive_index(const std::vector<Drive>& drives,
                                                const std::string& app_dir);
 

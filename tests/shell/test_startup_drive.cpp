@@ -43,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{
             "SimilarNameIsNoParent", {drive('A', ""), drive('D', "/mnt/usb")}, "/mnt/usb2/bin", 0},
         StartupCase{"NoMountHoldsItTakesTheFirst", {drive('B', ""), drive('C', "")}, "/opt/m", 0},
-        StartupCase{"EmptyTable", {}, "/opt/m", std::nullopt}),
+        StartupCase{"EmptyTable", {}, "/opt/m", std::nullopt},
+        StartupCase{
+            "DriveLetterDirectory", {drive('C', "/"), drive('D', "/mnt/usb")}, "d:\\MIRELT", 1},
+        StartupCase{"DriveRoot", {drive('C', "/"), drive('D', "/mnt/usb")}, "D:", 1},
+        StartupCase{"UnknownDriveLetter", {drive('C', "/"), drive('D', "")}, "Q:\\M", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DriveList, ShowsLowerCaseLetterAndLabel) {
