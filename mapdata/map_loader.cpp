@@ -45,6 +45,7 @@ void MapLoader::run(const std::string& fnname, Body body) {
         ~Done() { flag = false; }
     } done{running_};
 
+    header_read_ = false;
     try {
         display_.set_busy_pointer(true);
         display_.initial();
@@ -108,6 +109,7 @@ void MapLoader::entry_record(FieldReader& reader) {
 }
 
 void MapLoader::header_record(FieldReader& reader) {
+    header_read_ = true;
     skip_numbers_ = true;
     np_ = path_number(state_.texts.work_str);
     DriveFigures& drive = state_.drive;

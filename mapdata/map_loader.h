@@ -33,6 +33,9 @@ class MapLoader {
 
     bool running() const { return running_; }
 
+    // Whether the last load read a header record, even one whose figures then failed.
+    bool header_read() const { return header_read_; }
+
     static std::string failure_message(const std::string& fnname);
 
   private:
@@ -52,6 +55,7 @@ class MapLoader {
     std::int16_t np_ = 0;
     bool directory_ = false;  // the current entry's last character is "\"
     bool skip_numbers_ = false;
+    bool header_read_ = false;
     std::string field_;
 };
 

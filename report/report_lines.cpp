@@ -49,7 +49,7 @@ void print_files_line(std::ostream& out, const MapStatistics& stats) {
 }
 
 void print_report(std::ostream& out, const AppState& state, const ShownRecord& shown) {
-    if (shown.drive_info_shown) print_drive_line(out, state.drive);
+    if (shown.header_read) print_drive_line(out, state.drive);
     if (shown.table_printed) print_table_lines(out, state.stats);
     print_hist_line(out, state.stats);
     print_files_line(out, state.stats);

@@ -8,7 +8,7 @@
 namespace mirelt {
 
 struct ShownRecord {
-    bool drive_info_shown = false;  // a header record's four figures were read
+    bool header_read = false;  // the drive figures are then shown as they are held
     bool table_printed = false;
     bool summary_shown = false;
     std::string caption;

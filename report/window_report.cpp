@@ -73,6 +73,7 @@ class RecordingDisplay : public LoadDisplay {
   public:
     explicit RecordingDisplay(LoadDisplay& window) : window_(window) {}
     const ShownRecord& shown() const { return shown_; }
+    ShownRecord& shown() { return shown_; }
 
     void initial() override {
         window_.initial();
@@ -96,10 +97,7 @@ class RecordingDisplay : public LoadDisplay {
     void beep() override { window_.beep(); }
     void message_box(const std::string& text) override { shown_.message = text; }
     void process_events() override { window_.process_events(); }
-    void show_drive_info() override {
-        window_.show_drive_info();
-        shown_.drive_info_shown = true;
-    }
+    void show_drive_info() override { window_.show_drive_info(); }
     void show_summary() override {
         window_.show_summary();
         shown_.entry_text.clear();
@@ -169,6 +167,7 @@ int run_window_report(int argc, char** argv, const std::string& app_dir, std::os
     RecordingDisplay display(window.load_display());
     MapLoader loader(state, display);
     loader.disp_map(state.texts.map_path);
+    display.shown().header_read = loader.header_read();
 
     print_report(out, state, display.shown());
     print_window_lines(out, window);

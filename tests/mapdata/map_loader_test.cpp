@@ -332,6 +332,19 @@ TEST_F(MapLoaderTest, FailureKeepsWhatWasCounted) {
     EXPECT_EQ(display.count("table"), 0u);
 }
 
+TEST_F(MapLoaderTest, TellsWhetherTheLoadReadAHeaderRecord) {
+    load(kHeader + crlf({"1:\\a", "1", "5"}));
+    EXPECT_TRUE(loader.header_read());
+    load(crlf({"1:\\a", "1", "6"}));  // the next load reads none
+    EXPECT_FALSE(loader.header_read());
+    load(crlf({"0/C:", "512"}));  // cut off before its figures: read all the same
+    EXPECT_TRUE(failed());
+    EXPECT_TRUE(loader.header_read());
+    EXPECT_EQ(state.drive.map_drive, "C:");
+    EXPECT_EQ(state.drive.sector_len, 512);
+    EXPECT_EQ(state.drive.cluster_len, 2048);  // the previous header's, as still held
+}
+
 TEST_F(MapLoaderTest, MissingOrUnreadableFileFails) {
     for (const std::string& path : {(dir.path() / "absent.mxt").string(), dir.path().string()}) {
         display.log.clear();

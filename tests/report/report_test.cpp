@@ -124,12 +124,39 @@ TEST_F(ReportProcess, FailureAtTheSummaryStillShowsTheTable) {
     EXPECT_NE(o.out.find("message\tFile Nmae "), std::string::npos);
 }
 
-TEST_F(ReportProcess, ZeroDataClustersFailAtTheDriveInformation) {
-    const Outcome o = report_on("0/D:\\\r\n512\r\n1024\r\n0\r\n0\r\n");
+struct HeaderFailureCase {
+    const char* name;
+    std::string map;
+    std::string drive_line;
+};
+
+class ReportHeaderFailures : public ReportProcess,
+                             public testing::WithParamInterface<HeaderFailureCase> {};
+
+// Once a header record is read the drive line shows the figures as they are held, even
+// when the load fails on them or before all four are read.
+TEST_P(ReportHeaderFailures, StillShowTheDriveLine) {
+    const Outcome o = report_on(GetParam().map);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out.find("drive\t"), std::string::npos);
-    EXPECT_NE(o.out.find("message\t"), std::string::npos);
+    EXPECT_EQ(loader_lines(o.out), GetParam().drive_line +
+                                       "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
+                                       "files\t0\t0\t0\t0\n"
+                                       "message\tFile Nmae " +
+                                       (dir.path() / "map.mxt").string() + " 読み込みエラー\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, ReportHeaderFailures,
+    testing::Values(
+        // The drive information divides by zero data clusters.
+        HeaderFailureCase{"ZeroDataClusters", "0/D:\\\r\n512\r\n1024\r\n0\r\n0\r\n",
+                          "drive\tD:\t512\t1024\t0\t0\n"},
+        HeaderFailureCase{"FiguresCutOffByTheEnd", "0/D:\\\r\n512\r\n1024\r\n",
+                          "drive\tD:\t512\t1024\t0\t0\n"},
+        HeaderFailureCase{"FigureOutOfRange", "0/W:\r\n512\r\n4294967296\r\n7\r\n9\r\n",
+                          "drive\tW:\t512\t0\t0\t0\n"},
+        HeaderFailureCase{"NoHeaderNoDriveLine", "1:\\a\r\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReportProcess, EmptyAndMissingFilesFail) {
     EXPECT_EQ(report_on("").status, 1);
