@@ -1,8 +1,12 @@
 #include "platform/mtools_config.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <sstream>
 
 namespace mirelt {
 namespace {
@@ -11,8 +15,8 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// Splits a configuration line into words; a double-quoted stretch belongs to its word
-// without the quotes, and "key = value" is joined into "key=value". Nothing on failure.
+// Splits one configuration line into words; a double-quoted stretch belongs to its word
+// without the quotes. Nothing when a quote is not closed on its line.
 std::optional<std::vector<std::string>> split_words(std::string_view line) {
     std::vector<std::string> words;
     std::size_t i = 0;
@@ -30,23 +34,20 @@ std::optional<std::vector<std::string>> split_words(std::string_view line) {
                 word.push_back(line[i++]);
             }
         }
-        // "key = value" and "key= value" become one word, as mtools reads them.
-        bool glue = !words.empty() && ((!words.back().empty() && words.back().back() == '=') ||
-                                       (!word.empty() && word.front() == '='));
-        if (glue) {
-            words.back() += word;
-        } else {
-            words.push_back(std::move(word));
-        }
+        words.push_back(std::move(word));
     }
     return words;
 }
 
+// As mtools reads numbers: 0x for hexadecimal, a leading 0 for octal, else decimal.
 std::optional<std::uint64_t> parse_number(std::string_view text) {
     int base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         base = 16;
         text.remove_prefix(2);
+    } else if (text.size() > 1 && text[0] == '0') {
+        base = 8;
+        text.remove_prefix(1);
     }
     std::uint64_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
@@ -66,52 +67,149 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
+// "~/x" and "~user/x" as mtools expands them; the home comes from the password database
+// because the scanner runs with an empty environment.
+std::string expand_home(const std::string& file) {
+    if (file.empty() || file[0] != '~') return file;
+    std::size_t slash = file.find('/');
+    std::string user = file.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    const passwd* pw = user.empty() ? ::getpwuid(::getuid()) : ::getpwnam(user.c_str());
+    if (!pw || !pw->pw_dir || !*pw->pw_dir) return file;
+    return std::string(pw->pw_dir) + (slash == std::string::npos ? "" : file.substr(slash));
+}
 
-std::optional<ConfiguredDrive> parse_mtools_line(std::string_view line,
-                                                 const std::string& base_dir) {
-    auto words = split_words(line);
-    if (!words || words->size() < 2 || lower((*words)[0]) != "drive") return std::nullopt;
-    const std::string& name = (*words)[1];
-    if (name.size() != 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0])))
-        return std::nullopt;
-    ConfiguredDrive drive;
-    drive.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-    bool has_file = false;
-    for (std::size_t i = 2; i < words->size(); ++i) {
-        const std::string& word = (*words)[i];
+bool is_drive_name(const std::string& word) {
+    return word.size() == 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0]));
+}
+
+// Reads the words of a whole file. As in mtools, line ends are only blanks: a drive's
+// parameters may follow on later lines, and one line may hold several drives.
+class DriveCollector {
+  public:
+    explicit DriveCollector(std::string base_dir) : base_dir_(std::move(base_dir)) {}
+
+    void line(std::string_view text) {
+        auto words = split_words(text);
+        if (!words) {
+            // A broken line is skipped; it ends the drive it may have been part of.
+            close();
+            return;
+        }
+        for (std::string& word : *words) take(std::move(word));
+    }
+
+    std::vector<ConfiguredDrive> finish() {
+        close();
+        return std::move(drives_);
+    }
+
+  private:
+    void take(std::string word) {
+        if (expect_name_) {
+            expect_name_ = false;
+            if (is_drive_name(word)) {
+                current_.emplace();
+                current_->letter =
+                    static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+                return;
+            }
+        }
+        if (lower(word) == "drive") {
+            close();
+            expect_name_ = true;
+            return;
+        }
+        if (!current_) return;
+        // "key = value" and "key= value" are one parameter, as mtools reads them.
+        if (!held_.empty() && (held_.back() == '=' || (!word.empty() && word.front() == '='))) {
+            held_ += word;
+        } else {
+            apply();
+            held_ = std::move(word);
+        }
+    }
+
+    // The held word is complete once the next one does not join it.
+    void apply() {
+        if (held_.empty() || !current_) {
+            held_.clear();
+            return;
+        }
+        std::string word = std::move(held_);
+        held_.clear();
         std::size_t eq = word.find('=');
-        if (eq == std::string::npos) continue;  // flags such as "exclusive"
+        if (eq == std::string::npos) return;  // flags such as "exclusive"
         std::string key = lower(word.substr(0, eq));
         std::string value = word.substr(eq + 1);
         if (key == "file") {
-            if (value.empty()) return std::nullopt;
-            drive.file = value.front() == '/' ? value : base_dir + "/" + value;
-            has_file = true;
+            if (value.empty()) {
+                broken_ = true;
+                return;
+            }
+            value = expand_home(value);
+            current_->file = value.front() == '/' ? value : base_dir_ + "/" + value;
+            has_file_ = true;
         } else if (key == "partition") {
             auto n = parse_number(value);
-            if (!n || *n < 1 || *n > 4) return std::nullopt;
-            drive.partition = static_cast<int>(*n);
+            if (!n || *n < 1 || *n > 4)
+                broken_ = true;
+            else
+                current_->partition = static_cast<int>(*n);
         } else if (key == "offset") {
             auto n = parse_number(value);
-            if (!n) return std::nullopt;
-            drive.offset = *n;
+            if (!n)
+                broken_ = true;
+            else
+                current_->offset = *n;
         }
     }
-    if (!has_file) return std::nullopt;
-    return drive;
+
+    void close() {
+        apply();
+        if (current_ && has_file_ && !broken_) drives_.push_back(std::move(*current_));
+        current_.reset();
+        has_file_ = false;
+        broken_ = false;
+        expect_name_ = false;
+    }
+
+    std::string base_dir_;
+    std::vector<ConfiguredDrive> drives_;
+    std::optional<ConfiguredDrive> current_;
+    std::string held_;
+    bool has_file_ = false;
+    bool broken_ = false;
+    bool expect_name_ = false;
+};
+
+}  // namespace
+
+std::vector<ConfiguredDrive> parse_mtools_config(std::string_view text,
+                                                 const std::string& base_dir) {
+    DriveCollector collector(base_dir);
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        collector.line(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return collector.finish();
+}
+
+std::optional<ConfiguredDrive> parse_mtools_line(std::string_view line,
+                                                 const std::string& base_dir) {
+    auto drives = parse_mtools_config(line, base_dir);
+    if (drives.empty()) return std::nullopt;
+    return std::move(drives.front());
 }
 
 std::vector<ConfiguredDrive> read_mtools_config(const std::string& path) {
-    std::vector<ConfiguredDrive> drives;
-    std::ifstream in(path);
-    if (!in) return drives;
-    const std::string base_dir = folder_of(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (auto drive = parse_mtools_line(line, base_dir)) drives.push_back(std::move(*drive));
-    }
-    return drives;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_mtools_config(text.str(), folder_of(path));
 }
 
 }  // namespace mirelt

@@ -17,14 +17,20 @@ struct ConfiguredDrive {
     std::uint64_t offset = 0;
 };
 
-// One line of an mtools configuration file. Returns the drive it defines, or nothing
-// for a line that defines none or cannot be parsed. A relative file is taken relative
+// One line of an mtools configuration file. Returns the first drive it defines, or
+// nothing for a line that defines none or cannot be parsed. A relative file is taken relative
 // to base_dir, the folder of the configuration file, so a portable install can name its
 // images relative to itself.
 std::optional<ConfiguredDrive> parse_mtools_line(std::string_view line,
                                                  const std::string& base_dir);
 
-// Every drive line of one file, in file order; empty when the file cannot be read.
+// Every drive that a configuration text defines, in text order. As in mtools, a line end
+// is only a blank: a drive's parameters may go on over several lines. A line that cannot
+// be parsed is skipped.
+std::vector<ConfiguredDrive> parse_mtools_config(std::string_view text,
+                                                 const std::string& base_dir);
+
+// Every drive of one file, in file order; empty when the file cannot be read.
 std::vector<ConfiguredDrive> read_mtools_config(const std::string& path);
 
 }  // namespace mirelt

@@ -1,6 +1,8 @@
 #include "platform/mtools_config.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "tests/platform/temp_dir.h"
 
@@ -40,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"drive g: file=/img/plain.img", true, 'G', "/img/plain.img", 0, 0},
         LineCase{R"(drive h: file="my disk.img")", true, 'H', "/cfg/my disk.img", 0, 0},
         LineCase{R"(  drive i: file="/x.img"  # the spare)", true, 'I', "/x.img", 0, 0},
+        // mtools reads numbers as C does: a leading 0 is octal.
+        LineCase{R"(drive j: file="/j.img" offset=020000)", true, 'J', "/j.img", 0, 8192},
+        LineCase{R"(drive k: file="/k.img" offset=0 partition=04)", true, 'K', "/k.img", 4, 0},
         // Lines that define no drive or cannot be parsed.
         LineCase{R"(# drive a: file="/dev/fd0")", false, 0, "", 0, 0},
         LineCase{"mtools_skip_check=1", false, 0, "", 0, 0}, LineCase{"", false, 0, "", 0, 0},
@@ -50,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{R"(drive c: file="/x" partition=5)", false, 0, "", 0, 0},
         LineCase{R"(drive c: file="/x" partition=0)", false, 0, "", 0, 0},
         LineCase{R"(drive c: file="/x" offset=12k)", false, 0, "", 0, 0},
+        LineCase{R"(drive c: file="/x" offset=08)", false, 0, "", 0, 0},
         LineCase{R"(drive c: file="")", false, 0, "", 0, 0}));
 
 TEST(MtoolsConfig, ReadsEveryDriveLineAndSkipsBrokenOnes) {
@@ -68,6 +74,58 @@ TEST(MtoolsConfig, ReadsEveryDriveLineAndSkipsBrokenOnes) {
     EXPECT_EQ(drives[1].letter, 'D');
     EXPECT_EQ(drives[1].partition, 1);
     EXPECT_TRUE(read_mtools_config(dir.file("missing.conf")).empty());
+}
+
+// mtools takes a line end for a blank: drives may span lines or share one.
+TEST(MtoolsConfig, DrivesSpanAndShareLines) {
+    auto drives = parse_mtools_config(
+        "drive a:\n"
+        "    file=\"/a.img\"  # continued\n"
+        "    offset=512\n"
+        "drive b: file=\"/b.img\" drive c: file=\"/c.img\" partition=2\n"
+        "drive d: file=\"/d.img\"\n"
+        "  file=\"/unterminated\n"
+        "  partition=1\n"
+        "drive e: file=\"/e.img\" partition=9\n"
+        "drive 1: file=\"/one.img\"\n"
+        "  offset=4\n"
+        "drive f: file =\n"
+        "  \"/f.img\"",
+        "/cfg");
+    ASSERT_EQ(drives.size(), 5u);
+    EXPECT_EQ(drives[0].letter, 'A');
+    EXPECT_EQ(drives[0].file, "/a.img");
+    EXPECT_EQ(drives[0].offset, 512u);
+    EXPECT_EQ(drives[1].letter, 'B');
+    EXPECT_EQ(drives[1].file, "/b.img");
+    EXPECT_EQ(drives[1].partition, 0);
+    EXPECT_EQ(drives[2].letter, 'C');
+    EXPECT_EQ(drives[2].partition, 2);
+    // A broken line ends its drive: what came before it stands, what follows is dropped.
+    EXPECT_EQ(drives[3].letter, 'D');
+    EXPECT_EQ(drives[3].file, "/d.img");
+    EXPECT_EQ(drives[3].partition, 0);
+    // E: has a bad partition and "drive 1:" names no drive.
+    EXPECT_EQ(drives[4].letter, 'F');
+    EXPECT_EQ(drives[4].file, "/f.img");
+}
+
+TEST(MtoolsConfig, TildeIsTheHomeFromThePasswordDatabase) {
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    std::string home = pw->pw_dir;
+    std::string user = pw->pw_name;
+    auto drives = parse_mtools_config(
+        "drive a: file=\"~/disk.img\"\n"
+        "drive b: file=\"~" +
+            user +
+            "/b.img\"\n"
+            "drive c: file=\"~no-such-user-here/c.img\"\n",
+        "/cfg");
+    ASSERT_EQ(drives.size(), 3u);
+    EXPECT_EQ(drives[0].file, home + "/disk.img");
+    EXPECT_EQ(drives[1].file, home + "/b.img");
+    EXPECT_EQ(drives[2].file, "/cfg/~no-such-user-here/c.img");
 }
 
 }  // namespace
