@@ -19,11 +19,16 @@ bool is_line_end(char c) {
 
 FieldReader::FieldReader(std::istream& in) : in_(in) {
     raw_.resize(kChunk);
+    // Only the text before a Ctrl-Z is read, so only it decides the encoding. Its byte
+    // is no trail byte in either encoding, so the first one ends the text in both.
     Utf8Validator validator;
     while (validator.valid()) {
         const std::size_t n = read_chunk(raw_.data(), raw_.size());
         if (n == 0) break;
-        validator.feed(std::string_view(raw_.data(), n));
+        const std::string_view chunk(raw_.data(), n);
+        const std::size_t eof = chunk.find('\x1A');
+        validator.feed(chunk.substr(0, eof));
+        if (eof != std::string_view::npos) break;
     }
     validator.finish();
     if (!validator.valid()) {

@@ -100,7 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
                      {"\xEF\xBF\xBDx", "\xEF\xBF\xBD", "y"}},
         EncodingCase{"Cp932LeadAtEndOfFile", "ab\x95", MapEncoding::cp932, {"ab\xEF\xBF\xBD"}},
         // An overlong UTF-8 form is not UTF-8; in CP932 the same bytes are half-width katakana.
-        EncodingCase{"OverlongUtf8IsNotUtf8", "\xC0\xAF", MapEncoding::cp932, {"ﾀｯ"}}),
+        EncodingCase{"OverlongUtf8IsNotUtf8", "\xC0\xAF", MapEncoding::cp932, {"ﾀｯ"}},
+        // What follows a Ctrl-Z is not read, so it does not decide the encoding either.
+        EncodingCase{"BytesAfterCtrlZIgnored",
+                     "1:\\文書\\\r\n\x1A\xFF\xFE",
+                     MapEncoding::utf8,
+                     {"1:\\文書\\"}},
+        EncodingCase{"Cp932BeforeCtrlZ",
+                     "1:\\\x95\xB6\x8F\x91\r\n\x1A文",
+                     MapEncoding::cp932,
+                     {"1:\\文書"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FieldReader, ReadingPastTheEndFails) {
