@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "scanner/command_line.h"
@@ -108,6 +109,66 @@ TEST(Trees, ShortNamesInCodePage932AndCaseFlags) {
     EXPECT_NE(map.find("\\ﾃｽﾄ.TXT"), nullptr);
     EXPECT_NE(map.find("\\蕁.TXT"), nullptr);
     EXPECT_NE(map.find("\\lower.txt"), nullptr) << "the lower-case flags of the short entry";
+}
+
+// FAT12 packs two entries in three bytes, so every third sector boundary of the FAT
+// splits an entry (clusters 341, 682, 1365, ...). Chains through those entries, made
+// fragmented by deleting every other file, must match mshowfat's.
+TEST(Trees, Fat12EntriesAcrossSectorBoundaries) {
+    test::TempDir dir;
+    test::FatImage image(dir, "f12.img", 1474560, "-F 12");
+    std::vector<std::pair<std::string, std::size_t>> files;
+    for (int i = 0; i < 60; ++i) files.push_back({"F" + std::to_string(i) + ".BIN", 512 * 23});
+    image.put_many("/", files);
+    for (int i = 0; i < 60; i += 2) image.remove("/F" + std::to_string(i) + ".BIN");
+    image.put("/SPREAD.BIN", 512 * 700);  // fills the holes, then runs on past them
+    std::vector<std::string> paths = {"/SPREAD.BIN"};
+    for (int i = 1; i < 60; i += 2) paths.push_back("/F" + std::to_string(i) + ".BIN");
+    std::string warnings;
+    test::MapFile map = scan(dir, image, &warnings);
+    EXPECT_EQ(warnings, "");
+    auto chains = image.mshowfat(paths);
+    std::size_t straddling = 0;
+    for (const std::string& path : paths) {
+        const test::MapEntry* e = map.find(test::map_path(path, false));
+        ASSERT_NE(e, nullptr) << path;
+        EXPECT_EQ(e->clusters, chains[path]) << path;
+        for (std::uint32_t c : e->clusters) straddling += (c * 3 / 2) % 512 == 511;
+    }
+    EXPECT_GE(straddling, 2u) << "the files must pass through split entries";
+}
+
+// A long name whose character outside the BMP is a surrogate pair split between two
+// slots (units 13 and 14). mtools cannot write such a name, so it is patched in; fls
+// is the peer that reads it.
+TEST(Trees, SurrogatePairAcrossLongNameSlots) {
+    test::TempDir dir;
+    test::FatImage image(dir, "sp.img", 1474560, "-F 12");
+    image.put("/abcdefghijklmnopqrstuvwxyz", 10);
+    std::vector<std::uint8_t> b = image.read_bytes();
+    // Slot 1 ('a' to 'm') follows slot 2 ('n' to 'z') on disk.
+    const std::uint8_t slot1_start[] = {0x01, 'a', 0, 'b', 0};
+    auto it = std::search(b.begin(), b.end(), std::begin(slot1_start), std::end(slot1_start));
+    ASSERT_NE(it, b.end());
+    std::size_t slot1 = static_cast<std::size_t>(it - b.begin());
+    std::size_t slot2 = slot1 - 32;
+    ASSERT_EQ(b[slot2], 0x42);
+    ASSERT_EQ(b[slot1 + 30], 'm');
+    ASSERT_EQ(b[slot2 + 1], 'n');
+    b[slot1 + 30] = 0x3D;  // U+1F600 as D83D DE00
+    b[slot1 + 31] = 0xD8;
+    b[slot2 + 1] = 0x00;
+    b[slot2 + 2] = 0xDE;
+    image.write_bytes(b);
+
+    std::string warnings;
+    test::MapFile map = scan(dir, image, &warnings);
+    EXPECT_EQ(warnings, "");
+    const std::string name = "abcdefghijkl\xF0\x9F\x98\x80opqrstuvwxyz";
+    ASSERT_EQ(map.entries.size(), 1u);
+    EXPECT_EQ(map.entries[0].path, "\\" + name);
+    std::string listing = test::must_run("fls -p " + test::quote(image.path()));
+    EXPECT_NE(listing.find("\t" + name + "\n"), std::string::npos) << listing;
 }
 
 }  // namespace
