@@ -50,8 +50,11 @@ DriveSources default_drive_sources(const std::string& app_dir) {
 }
 
 std::vector<Drive> build_drive_table(const DriveSources& sources) {
-    std::map<char, Drive> by_letter;
+    // As in mtools, the lines of one file for one letter are alternatives, tried in
+    // order, and a later file's lines for a letter replace all of an earlier file's.
+    std::map<char, std::vector<Drive>> alternatives;
     for (const std::string& config : sources.config_files) {
+        std::map<char, std::vector<Drive>> in_file;
         for (ConfiguredDrive& c : read_mtools_config(config)) {
             Drive drive;
             drive.letter = c.letter;
@@ -59,14 +62,20 @@ std::vector<Drive> build_drive_table(const DriveSources& sources) {
             drive.partition = c.partition;
             drive.offset = c.offset;
             drive.label = base_name(drive.file);
-            by_letter[drive.letter] = std::move(drive);
+            in_file[drive.letter].push_back(std::move(drive));
         }
+        for (auto& [letter, drives] : in_file) alternatives[letter] = std::move(drives);
     }
     // A configured drive whose file is missing is not listed, but its letter is not
     // free for a mount either: the user gave that letter a meaning.
     std::array<bool, 26> taken{};
-    for (const auto& [letter, drive] : by_letter) taken[letter - 'A'] = true;
-    std::erase_if(by_letter, [](const auto& entry) { return !exists(entry.second.file); });
+    std::map<char, Drive> by_letter;
+    for (auto& [letter, drives] : alternatives) {
+        taken[letter - 'A'] = true;
+        auto usable = std::find_if(drives.begin(), drives.end(),
+                                   [](const Drive& d) { return exists(d.file); });
+        if (usable != drives.end()) by_letter[letter] = std::move(*usable);
+    }
 
     if (!sources.mounts_file.empty()) {
         char next = 'C';

@@ -12,19 +12,20 @@
 namespace mirelt {
 
 struct Drive {
-    char letter = 0;          // upper case, 'A' to 'Z'
-    std::string file;         // image file or block device
-    int partition = 0;        // MBR primary partition 1 to 4, 0 for none
-    std::uint64_t offset = 0; // byte offset of the volume in the file
-    std::string mount_point;  // where it is mounted, if it came from the mount table
-    std::string label;        // text for the drive list
+    char letter = 0;           // upper case, 'A' to 'Z'
+    std::string file;          // image file or block device
+    int partition = 0;         // MBR primary partition 1 to 4, 0 for none
+    std::uint64_t offset = 0;  // byte offset of the volume in the file
+    std::string mount_point;   // where it is mounted, if it came from the mount table
+    std::string label;         // text for the drive list
 
     std::string spec() const { return std::string(1, letter) + ":"; }
 };
 
 struct DriveSources {
-    // mtools configuration files, in order; a later file's line for a letter replaces
-    // an earlier one. Missing files are skipped.
+    // mtools configuration files, in order. As in mtools, the lines of one file for a
+    // letter are alternatives (the first whose file exists is the drive), and a later
+    // file's lines for a letter replace an earlier file's. Missing files are skipped.
     std::vector<std::string> config_files;
     // A mount table in /proc/self/mounts format; empty for none.
     std::string mounts_file;

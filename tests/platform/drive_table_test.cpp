@@ -47,6 +47,26 @@ TEST_F(DriveTable, LaterConfigurationReplacesALetter) {
     EXPECT_EQ(drives[0].spec(), "A:");
 }
 
+// mtools tries the lines of one file for a letter in turn; a later file still replaces
+// them all, even with a drive whose file is missing.
+TEST_F(DriveTable, LinesOfOneFileForALetterAreAlternatives) {
+    std::string first = image("first.img"), second = image("second.img"),
+                later = image("later.img");
+    DriveSources sources;
+    sources.config_files = {
+        config("etc.conf", drive_line('a', dir.file("gone.img")) + drive_line('a', first) +
+                               drive_line('a', second) + drive_line('b', first) +
+                               drive_line('c', first)),
+        config("home.conf", drive_line('b', later, "offset=1024") + drive_line('b', second) +
+                                drive_line('c', dir.file("gone-too.img"))),
+    };
+    auto drives = build_drive_table(sources);
+    ASSERT_EQ(letters(drives), "AB");
+    EXPECT_EQ(drives[0].file, first);
+    EXPECT_EQ(drives[1].file, later);
+    EXPECT_EQ(drives[1].offset, 1024u);
+}
+
 TEST_F(DriveTable, ListsOnlyDrivesWhoseFileExists) {
     std::string e = image("e.img");
     DriveSources sources;
