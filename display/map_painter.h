@@ -10,14 +10,14 @@
 namespace mirelt {
 
 class MapPainter {
-public:
+  public:
     MapPainter(AppState& state, WindowControls& controls);
 
     void setup_map();
     void mark_map_end();
     void set_bmp(std::int16_t np, std::int32_t mp);
 
-private:
+  private:
     AppState& state_;
     WindowControls& controls_;
 };
