@@ -120,7 +120,7 @@ void ScanDialog::open() {
 }
 
 void ScanDialog::command1_click() {
-    if (scanning_) return;
+    if (scanning_ || !command1_->isEnabled()) return;
     if (state_.texts.cur_drive.empty()) {
         message(no_drive_message());
         return;
@@ -143,6 +143,10 @@ void ScanDialog::command1_click() {
     } else {
         message(scan_failure_message(shown_drive(drive).toStdString(), result));
     }
+}
+
+void ScanDialog::set_load_running(bool running) {
+    command1_->setEnabled(!running);
 }
 
 void ScanDialog::keyPressEvent(QKeyEvent* event) {

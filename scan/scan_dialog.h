@@ -37,6 +37,9 @@ class ScanDialog : public QDialog {
     // "中止".
     void command2_click() { hide(); }
 
+    // While a map loads, "実行" is disabled: the loader would refuse the fresh map.
+    void set_load_running(bool running);
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 

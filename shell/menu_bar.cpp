@@ -89,17 +89,17 @@ bool MenuBar::persistent_mode() const {
 }
 
 void MenuBar::begin_load() {
-    ++running_loads_;
+    if (++running_loads_ > 1) return;
     serch_items_[0]->setEnabled(false);
     dsp_clust_->setEnabled(false);
+    if (load_listener_) load_listener_(true);
 }
 
 void MenuBar::end_load() {
-    if (running_loads_ > 0) --running_loads_;
-    if (running_loads_ == 0) {
-        serch_items_[0]->setEnabled(true);
-        dsp_clust_->setEnabled(true);
-    }
+    if (running_loads_ == 0 || --running_loads_ > 0) return;
+    serch_items_[0]->setEnabled(true);
+    dsp_clust_->setEnabled(true);
+    if (load_listener_) load_listener_(false);
 }
 
 }  // namespace mirelt

@@ -5,6 +5,7 @@
 // that the commands change. The commands themselves are behind MenuCommands.
 
 #include <array>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -45,6 +46,12 @@ class MenuBar {
     // are disabled. Calls nest: they come back when every running load has ended.
     void begin_load();
     void end_load();
+    bool load_running() const { return running_loads_ > 0; }
+    // Told when the first load begins (true) and when the last one ends (false), for
+    // controls outside the bar that start a load too.
+    void set_load_listener(std::function<void(bool running)> listener) {
+        load_listener_ = std::move(listener);
+    }
 
     QMenuBar& bar() const { return bar_; }
     QMenu* get_clust() const { return get_clust_; }
@@ -67,6 +74,7 @@ class MenuBar {
     std::array<QAction*, kDmodeItems> dmode_items_{};
     std::array<QAction*, kHelpItems> help_items_{};
     int running_loads_ = 0;
+    std::function<void(bool)> load_listener_;
 };
 
 // Marks a load as running for as long as it lives, however the load ends.

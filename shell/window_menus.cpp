@@ -20,6 +20,11 @@ WindowMenus::WindowMenus(MainWindow& window)
     commands_ = std::make_unique<MenuCommandHandler>(window.state(), menu_, dialogs_,
                                                      std::move(targets), &window);
     menu_.connect_commands(*commands_);
+    // The scan dialog stays open beside the window; its "実行" must not start a scan
+    // whose map the running load would then refuse.
+    menu_.set_load_listener([this](bool running) {
+        if (scan_dialog_) scan_dialog_->set_load_running(running);
+    });
 }
 
 WindowMenus::~WindowMenus() = default;
@@ -36,6 +41,7 @@ void WindowMenus::open_scan_dialog() {
         hooks.disp_map = [this](const std::string& f) { disp_map(f); };
         hooks.message_box = [this](const std::string& text) { window_.message_box(text); };
         scan_dialog_ = new ScanDialog(window_.state(), std::move(hooks), &window_);
+        scan_dialog_->set_load_running(menu_.load_running());
     }
     scan_dialog_->open();
 }

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -24,7 +27,10 @@
 #include "display/image_surface.h"
 #include "display/map_painter.h"
 #include "display/offscreen_controls.h"
+#include "scan/scan_dialog.h"
+#include "shell/main_window.h"
 #include "shell/menu_commands.h"
+#include "shell/window_menus.h"
 #include "tests/shell/test_menu_scripted_dialogs.h"
 
 namespace mirelt {
@@ -361,6 +367,114 @@ TEST_F(MenuCommandsTest, HelpCommandsWithoutAHelpFileGiveOneMessageEach) {
         EXPECT_NE(dialogs.calls[0].text.find(path_in(dir, "MIRELT95.HLP")), std::string::npos)
             << dialogs.calls[0].text;
     }
+}
+
+// The real window: every load, from the scan dialog's "実行" or from the open command,
+// keeps the commands that start a load disabled until it ends, here by failing (the
+// failure's message comes while the load still runs).
+class WindowLoadTest : public ::testing::Test {
+  protected:
+    struct Seen {
+        std::string message;
+        bool serch0, dsp_clust, command1;
+    };
+
+    WindowLoadTest() {
+        // A stand-in scanner that writes a map the loader rejects.
+        write(app, "mirelt7", "#!/bin/sh\nprintf 'not a map' > \"$3\"\n");
+        QFile::setPermissions(QDir(app.path()).filePath("mirelt7"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        FormEnvironment env;
+        env.screen_pixels = QSize(1024, 768);
+        env.twips_per_pixel = 15;
+        env.app_dir = app.path().toStdString();
+        Drive c;
+        c.letter = 'C';
+        c.file = "/dev/null";
+        c.mount_point = "/";
+        env.drives = std::vector<Drive>{c};
+        window = std::make_unique<MainWindow>(env);
+        window->set_message_sink([this](const std::string& m) {
+            ScanDialog* dialog = window->menus().scan_dialog();
+            seen.push_back({m, action("serchItem0")->isEnabled(), action("dsp_clust")->isEnabled(),
+                            dialog && dialog->findChild<QPushButton*>("Command1")->isEnabled()});
+        });
+    }
+
+    static std::string write(const QTemporaryDir& dir, const char* name, const char* text) {
+        const QString path = QDir(dir.path()).filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path.toStdString();
+    }
+
+    QAction* action(const char* name) {
+        return window->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    void expect_all_enabled() {
+        EXPECT_TRUE(action("serchItem0")->isEnabled());
+        EXPECT_TRUE(action("dsp_clust")->isEnabled());
+        EXPECT_TRUE(action("serchItem2")->isEnabled());
+        ScanDialog* dialog = window->menus().scan_dialog();
+        if (dialog) {
+            EXPECT_TRUE(dialog->findChild<QPushButton*>("Command1")->isEnabled());
+        }
+    }
+
+    QTemporaryDir app;
+    std::unique_ptr<MainWindow> window;
+    std::vector<Seen> seen;
+};
+
+TEST_F(WindowLoadTest, ScanDialogLoadDisablesTheLoadCommandsUntilItEnds) {
+    action("serchItem0")->trigger();
+    ScanDialog* dialog = window->menus().scan_dialog();
+    ASSERT_NE(dialog, nullptr);
+    expect_all_enabled();
+    dialog->findChild<QPushButton*>("Command1")->click();
+    ASSERT_EQ(seen.size(), 1u) << "the rejected map's message";
+    EXPECT_FALSE(seen[0].serch0);
+    EXPECT_FALSE(seen[0].dsp_clust);
+    expect_all_enabled();
+}
+
+TEST_F(WindowLoadTest, OpenCommandLoadAlsoDisablesTheOpenScanDialogsRun) {
+    action("serchItem0")->trigger();
+    ASSERT_NE(window->menus().scan_dialog(), nullptr);
+    ASSERT_TRUE(window->menus().scan_dialog()->isVisible());
+    const std::string broken = write(app, "broken.mxt", "not a map");
+    // Answers the open dialog; any other modal window (a warning of the file dialog, a
+    // message box) is noted and closed, so that a fault fails the test instead of
+    // leaving it waiting.
+    std::vector<std::string> unexpected;
+    bool answered = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+        if (file_dialog && !answered) {
+            answered = true;
+            file_dialog->selectFile(QString::fromStdString(broken));
+            static_cast<QDialog*>(file_dialog)->accept();
+        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+            auto* box = qobject_cast<QMessageBox*>(other);
+            unexpected.push_back(other->metaObject()->className() + std::string(": ") +
+                                 (box ? box->text() : other->windowTitle()).toStdString());
+            other->reject();
+        }
+    });
+    answer.start(10);
+    action("dsp_clust")->trigger();
+    answer.stop();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    ASSERT_EQ(seen.size(), 1u) << "the rejected map's message";
+    EXPECT_FALSE(seen[0].serch0);
+    EXPECT_FALSE(seen[0].dsp_clust);
+    EXPECT_FALSE(seen[0].command1) << "a scan now would bring a map the load refuses";
+    expect_all_enabled();
 }
 
 // Quit ends the process even from inside a load that runs the event loop itself. The
