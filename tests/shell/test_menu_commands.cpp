@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -445,24 +446,33 @@ TEST_F(WindowLoadTest, OpenCommandLoadAlsoDisablesTheOpenScanDialogsRun) {
     ASSERT_NE(window->menus().scan_dialog(), nullptr);
     ASSERT_TRUE(window->menus().scan_dialog()->isVisible());
     const std::string broken = write(app, "broken.mxt", "not a map");
-    // Answers the open dialog; any other modal window (a warning of the file dialog, a
-    // message box) is noted and closed, so that a fault fails the test instead of
-    // leaving it waiting.
+    // Answers the open dialog; any other dialog that comes up (a warning of the file
+    // dialog, a message box) is noted and closed, and after a while even the open dialog
+    // is, so that a fault fails the test instead of leaving it waiting.
     std::vector<std::string> unexpected;
     bool answered = false;
+    QElapsedTimer waited;
+    waited.start();
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* file_dialog = qobject_cast<QFileDialog*>(modal);
-        if (file_dialog && !answered) {
-            answered = true;
-            file_dialog->selectFile(QString::fromStdString(broken));
-            static_cast<QDialog*>(file_dialog)->accept();
-        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
-            auto* box = qobject_cast<QMessageBox*>(other);
-            unexpected.push_back(other->metaObject()->className() + std::string(": ") +
-                                 (box ? box->text() : other->windowTitle()).toStdString());
-            other->reject();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (!dialog || !dialog->isVisible() || dialog == window->menus().scan_dialog())
+                continue;
+            auto* file_dialog = qobject_cast<QFileDialog*>(dialog);
+            if (file_dialog && !answered) {
+                answered = true;
+                // selectFile leaves the name field alone while it has the focus.
+                auto* name = file_dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(QString::fromStdString(broken));
+                dialog->accept();
+            } else if (!file_dialog || waited.elapsed() > 20000) {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                unexpected.push_back(dialog->metaObject()->className() + std::string(": ") +
+                                     (box ? box->text() : dialog->windowTitle()).toStdString());
+                dialog->reject();
+            }
         }
     });
     answer.start(10);
