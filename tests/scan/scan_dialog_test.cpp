@@ -180,6 +180,30 @@ TEST_F(ScanDialogTest, ControlsCaptionsAndPlacements) {
     EXPECT_NE(dialog->minimumSize(), dialog->maximumSize()) << "sizable";
 }
 
+TEST_F(ScanDialogTest, OpensAtItsDesignPlace) {
+    dialog->open();
+    const int dx = dialog->logicalDpiX(), dy = dialog->logicalDpiY();
+    const QRect area = dialog->screen()->availableGeometry();
+    ASSERT_TRUE(
+        area.contains(QRect(area.topLeft() + QPoint(px(5952, dx), px(2184, dy)), dialog->size())))
+        << "the offscreen screen holds the whole dialog";
+    EXPECT_EQ(dialog->pos(), area.topLeft() + QPoint(px(5952, dx), px(2184, dy)));
+}
+
+TEST_F(ScanDialogTest, RunIsDisabledWhileAMapLoads) {
+    test::place_stand_in(tmp.path(), StandIn{});
+    dialog->open();
+    dialog->set_load_running(true);
+    EXPECT_FALSE(control<QPushButton>("Command1")->isEnabled());
+    dialog->command1_click();
+    EXPECT_FALSE(test::exists(tmp.path() + "/Mirelt_C.mxt")) << "no scan started";
+    EXPECT_EQ(loads(), 0);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->set_load_running(false);
+    press("Command1");
+    EXPECT_EQ(loads(), 1);
+}
+
 TEST_F(ScanDialogTest, TabOrderRunsFromTheCheckBoxesToTheButtonsThenText1) {
     std::vector<std::string> order;
     QWidget* w = control<QCheckBox>("Check1");
