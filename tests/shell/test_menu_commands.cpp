@@ -533,5 +533,58 @@ TEST(QuitDuringLoad, EndsAtOnce) {
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
 }
 
+// The same in the real window: the loader lets the event loop run at its first turn,
+// where the menu shows the load commands disabled and quit ends the program.
+constexpr const char* kWindowQuitChildVariable = "MIRELT_TEST_WINDOW_QUIT_CHILD";
+
+TEST(QuitDuringWindowLoad, ChildScenario) {
+    const char* dir = std::getenv(kWindowQuitChildVariable);
+    if (!dir) GTEST_SKIP() << "run by QuitDuringWindowLoad.EndsAtOnce";
+    FormEnvironment env;
+    env.screen_pixels = QSize(1024, 768);
+    env.twips_per_pixel = 15;
+    env.app_dir = std::string(dir);
+    env.drives = std::vector<Drive>{};
+    MainWindow window(env);
+    auto action = [&](const char* name) {
+        return window.menuBar()->findChild<QAction*>(QString::fromLatin1(name));
+    };
+    QTimer::singleShot(0, &window, [&] {
+        std::printf("during load: scan %d open %d quit %d\n", action("serchItem0")->isEnabled(),
+                    action("dsp_clust")->isEnabled(), action("serchItem2")->isEnabled());
+        std::fflush(stdout);
+        action("serchItem2")->trigger();
+    });
+    window.menus().disp_map(std::string(dir) + "/Mirelt_D.mxt");
+    std::puts("load finished");
+    FAIL() << "quit did not end the program";
+}
+
+TEST(QuitDuringWindowLoad, EndsAtOnce) {
+    if (std::getenv(kWindowQuitChildVariable)) GTEST_SKIP();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile map(QDir(dir.path()).filePath("Mirelt_D.mxt"));
+        ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+        map.write("0/D:\\\r\n512\r\n2048\r\n990\r\n1000\r\n1:\\A.TXT\r\n9000\r\n");
+        for (int c = 2; c < 12; ++c) map.write(QByteArray::number(c) + "\r\n");
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kWindowQuitChildVariable), dir.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=QuitDuringWindowLoad.ChildScenario")});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const std::string out = child.readAllStandardOutput().toStdString();
+    EXPECT_NE(out.find("during load: scan 0 open 0 quit 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("load finished"), std::string::npos) << out;
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out;
+}
+
 }  // namespace
 }  // namespace mirelt
