@@ -288,6 +288,9 @@ void run_unprivileged(const char* test_name) {
     QTemporaryDir home;  // the child's own temp folder, home and runtime folder
     ASSERT_TRUE(home.isValid());
     ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), uid, gid), 0);
+    // A copy of this program that the user can reach, wherever the build folder is.
+    const QString program = QDir(home.path()).filePath(QStringLiteral("test-program"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -300,8 +303,7 @@ void run_unprivileged(const char* test_name) {
     child.setChildProcessModifier([uid, gid] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(125);
     });
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(test_name)});
+    child.start(program, {QStringLiteral("--gtest_filter=") + QString::fromLatin1(test_name)});
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForFinished(60000));
     const std::string out = child.readAll().toStdString();
