@@ -1,6 +1,9 @@
 #include "scanner/command_line.h"
 
+#include <exception>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "scanner/atomic_file.h"
 #include "scanner/block_source.h"
@@ -56,6 +59,11 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
         err << "mirelt7: no output file\n";
         return exit_usage;
     }
+    auto fail = [&](const std::string& why) {
+        out.flush();
+        err << "mirelt7: " << why << '\n';
+        return exit_failed;
+    };
     try {
         std::vector<Drive> drives = build_drive_table(sources);
         const Drive* drive = find_drive(drives, spec);
@@ -77,6 +85,8 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
                                   out, err);
         } catch (const ScanError& e) {
             throw ScanError(drive->spec() + " (" + drive->file + "): " + e.what());
+        } catch (const std::bad_alloc&) {
+            throw ScanError(drive->spec() + " (" + drive->file + "): out of memory");
         }
         map.finish();
         map_file.commit();
@@ -85,9 +95,12 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
         out.flush();
         return exit_ok;
     } catch (const ScanError& e) {
-        out.flush();
-        err << "mirelt7: " << e.what() << '\n';
-        return exit_failed;
+        return fail(e.what());
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    } catch (const std::exception& e) {
+        // Still one line, and the temporary map is removed on the way out.
+        return fail(e.what());
     }
 }
 

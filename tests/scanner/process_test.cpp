@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,9 +29,10 @@ std::string slurp(const std::string& path) {
 }
 
 // Runs program with args and no environment at all; as_nobody drops to an unprivileged
-// user first when running as root, so that permission checks apply.
+// user first when running as root, so that permission checks apply; memory_limit, when
+// not 0, caps the address space in bytes.
 Process run_process(const test::TempDir& dir, const std::string& program,
-                    const std::vector<std::string>& args, bool as_nobody) {
+                    const std::vector<std::string>& args, bool as_nobody, rlim_t memory_limit = 0) {
     std::string out_file = dir.file("stdout"), err_file = dir.file("stderr");
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -40,6 +42,10 @@ Process run_process(const test::TempDir& dir, const std::string& program,
         ::dup2(err, 2);
         if (as_nobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             ::_exit(126);
+        }
+        if (memory_limit != 0) {
+            rlimit limit{memory_limit, memory_limit};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
         }
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -120,6 +126,31 @@ TEST_F(ScannerProcess, AnUnwritableFolderLeavesTheOlderMapUntouched) {
     EXPECT_EQ(p.err, "mirelt7: cannot write " + map_file + ": Permission denied\n");
     EXPECT_EQ(slurp(map_file), "older map");
     EXPECT_EQ(std::distance(fs::directory_iterator(out_dir), fs::directory_iterator()), 1);
+}
+
+// Running out of memory is one line and exit status 1 like any other failure, and
+// leaves neither a temporary file nor a changed older map.
+TEST_F(ScannerProcess, RunningOutOfMemoryIsOneLineAndLeavesNoTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any useful limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any useful limit";
+#endif
+#endif
+    // 4 million clusters: a 16 MiB FAT, more than the limit leaves once the program runs.
+    test::FatImage big(dir, "big.img", std::uint64_t{2} << 30, "-F 32 -s 1");
+    std::ofstream(app_dir + "/mtools.conf") << "drive c: file=\"" << big.path() << "\"\n";
+    std::ofstream(map_file) << "older map";
+    Process p = run_process(dir, program, {"C:", "0", map_file}, false, 14 << 20);
+    EXPECT_EQ(p.status, 1) << p.err;
+    EXPECT_EQ(p.err, "mirelt7: C: (" + big.path() + "): out of memory\n");
+    EXPECT_EQ(slurp(map_file), "older map");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out_dir), fs::directory_iterator()), 1);
+
+    // The same scan without the limit works: the limit, not the image, made it fail.
+    Process fine = run_process(dir, program, {"C:", "0", map_file}, false);
+    EXPECT_EQ(fine.status, 0) << fine.err;
 }
 
 }  // namespace
