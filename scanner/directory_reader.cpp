@@ -83,6 +83,8 @@ DirContents read_directory(std::span<const std::uint8_t> bytes, bool fat32, Cp93
     DirContents out;
     LongName lfn;
     std::size_t orphans = 0;
+    // Within one run of slots that fit nothing, only the first counts.
+    bool in_orphan_run = false;
     auto orphaned = [&] { ++orphans; };
     for (std::size_t at = 0; at + 32 <= bytes.size(); at += 32) {
         const std::uint8_t* e = bytes.data() + at;
@@ -91,12 +93,20 @@ DirContents read_directory(std::span<const std::uint8_t> bytes, bool fat32, Cp93
         if (e[0] == 0xE5) {
             if (lfn.pending()) orphaned();
             lfn.clear();
+            in_orphan_run = false;
             continue;
         }
         if ((attr & 0x3F) == attr_long_name) {
-            if (!lfn.add(e)) orphaned();
+            if (lfn.add(e)) {
+                in_orphan_run = false;
+            } else {
+                if (!in_orphan_run) orphaned();
+                // A slot that starts a new name ends the run it broke off.
+                in_orphan_run = !lfn.pending();
+            }
             continue;
         }
+        in_orphan_run = false;
         std::span<const std::uint8_t, 11> raw(e, 11);
         std::string long_name;
         if (lfn.complete()) {
