@@ -14,9 +14,17 @@ namespace mirelt {
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     std::size_t slash = path_.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    temp_ = folder + "." + name + ".XXXXXX";
+    folder_ = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
+    name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    // An unnamed file first: should the scan be killed, even by SIGKILL, nothing is
+    // left behind. It is given a name only at commit, through /proc.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd_ =
+            ::open(folder_.empty() ? "." : folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0) return;
+    }
+    // File systems without unnamed files: a named temporary file.
+    temp_ = folder_ + "." + name_ + ".XXXXXX";
     fd_ = ::mkstemp(temp_.data());
     if (fd_ < 0) {
         temp_.clear();
@@ -48,7 +56,21 @@ void AtomicFile::write(std::string_view bytes) {
     }
 }
 
+void AtomicFile::give_name() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (unsigned attempt = 0;; ++attempt) {
+        std::string temp = folder_ + "." + name_ + "." + std::to_string(::getpid()) + "." +
+                           std::to_string(attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temp_ = std::move(temp);
+            return;
+        }
+        if (errno != EEXIST || attempt == 100) fail(errno);
+    }
+}
+
 void AtomicFile::commit() {
+    if (temp_.empty()) give_name();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail(errno);

@@ -1,7 +1,8 @@
 #pragma once
 
 // An output file that appears at its path only when complete: written to a temporary
-// file in the same folder and renamed over the path at commit.
+// file in the same folder (unnamed where the file system allows, so that a killed
+// process leaves nothing) and renamed over the path at commit.
 
 #include <string>
 #include <string_view>
@@ -24,9 +25,13 @@ class AtomicFile : public OutputSink {
 
   private:
     [[noreturn]] void fail(int err);
+    // Links the unnamed file into the folder under a temporary name.
+    void give_name();
 
     std::string path_;
-    std::string temp_;
+    std::string folder_;  // with its trailing "/", or empty
+    std::string name_;
+    std::string temp_;  // empty while the file is unnamed
     int fd_ = -1;
     bool committed_ = false;
 };

@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -151,6 +153,52 @@ TEST_F(ScannerProcess, RunningOutOfMemoryIsOneLineAndLeavesNoTemporaryFile) {
     // The same scan without the limit works: the limit, not the image, made it fail.
     Process fine = run_process(dir, program, {"C:", "0", map_file}, false);
     EXPECT_EQ(fine.status, 0) << fine.err;
+}
+
+// The viewer kills the scanner (SIGKILL) when its console goes mid-scan. The map being
+// written must not stay behind as a hidden temporary file. The scanner is held mid-scan
+// by a progress pipe that nobody reads.
+TEST_F(ScannerProcess, AKilledScanLeavesNoTemporaryFile) {
+    std::vector<std::pair<std::string, std::size_t>> files;
+    for (int i = 0; i < 1200; ++i) {
+        files.push_back({std::to_string(10000 + i) + std::string(90, 'n') + ".txt", 10});
+    }
+    image->mkdir("/many");
+    image->put_many("/many", files);
+    std::ofstream(map_file) << "older map";
+
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipe_fds[1], 1);
+        ::close(pipe_fds[0]);
+        const char* argv[] = {program.c_str(), "C:", "3", map_file.c_str(), nullptr};
+        char* no_environment[] = {nullptr};
+        ::execve(program.c_str(), const_cast<char**>(argv), no_environment);
+        ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    // Wait until the pipe is full, its content no longer growing: the scanner is then
+    // blocked in the middle of its walk.
+    int queued = 0, steady = 0;
+    for (int i = 0; i < 1000 && steady < 5; ++i) {
+        ::usleep(10000);
+        int now = 0;
+        ASSERT_EQ(::ioctl(pipe_fds[0], FIONREAD, &now), 0);
+        steady = now == queued && now >= 16384 ? steady + 1 : 0;
+        queued = now;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the scan ended before it was killed";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ::close(pipe_fds[0]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(slurp(map_file), "older map");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(out_dir)) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"Mirelt_C.mxt"});
 }
 
 }  // namespace
