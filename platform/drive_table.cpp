@@ -103,9 +103,9 @@ std::vector<Drive> build_drive_table(const DriveSources& sources) {
     return drives;
 }
 
-const Drive* find_drive(const std::vector<Drive>& drives, std::string_view spec) {
-    if (spec.empty() || spec.size() > 2 || (spec.size() == 2 && spec[1] != ':')) return nullptr;
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
+const Drive* find_drive(const std::vector<Drive>& drives, std::string_view designator) {
+    if (designator.empty() || designator.size() > 2 || (designator.size() == 2 && designator[1] != ':')) return nullptr;
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(designator[0])));
     for (const Drive& drive : drives) {
         if (drive.letter == letter) return &drive;
     }

@@ -19,7 +19,7 @@ struct Drive {
     std::string mount_point;   // where it is mounted, if it came from the mount table
     std::string label;         // text for the drive list
 
-    std::string spec() const { return std::string(1, letter) + ":"; }
+    std::string designator() const { return std::string(1, letter) + ":"; }
 };
 
 struct DriveSources {
@@ -39,6 +39,6 @@ DriveSources default_drive_sources(const std::string& app_dir);
 std::vector<Drive> build_drive_table(const DriveSources& sources);
 
 // Case-insensitive lookup by "x:" or "x"; nullptr when absent.
-const Drive* find_drive(const std::vector<Drive>& drives, std::string_view spec);
+const Drive* find_drive(const std::vector<Drive>& drives, std::string_view designator);
 
 }  // namespace mirelt

@@ -27,7 +27,7 @@ constexpr const char* usage =
     "folder (mtools' drive lines), and from the FAT filesystems that are mounted.\n"
     "Exit status: 0 map written (warnings included), 1 failed, 2 usage error.\n";
 
-bool is_drive_spec(const std::string& s) {
+bool is_drive_designator(const std::string& s) {
     return s.size() == 2 && s[1] == ':' &&
            ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
@@ -44,11 +44,11 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
         err << "mirelt7: expected DRIVE OPTIONS OUTPUT (mirelt7 --help for more)\n";
         return exit_usage;
     }
-    const std::string& spec = args[0];
+    const std::string& designator = args[0];
     const std::string& bits = args[1];
     const std::string& output = args[2];
-    if (!is_drive_spec(spec)) {
-        err << "mirelt7: " << spec << " is not a drive (a letter and a colon, e.g. C:)\n";
+    if (!is_drive_designator(designator)) {
+        err << "mirelt7: " << designator << " is not a drive (a letter and a colon, e.g. C:)\n";
         return exit_usage;
     }
     if (bits.size() != 1 || bits[0] < '0' || bits[0] > '7') {
@@ -66,9 +66,9 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
     };
     try {
         std::vector<Drive> drives = build_drive_table(sources);
-        const Drive* drive = find_drive(drives, spec);
+        const Drive* drive = find_drive(drives, designator);
         if (!drive) {
-            char letter = static_cast<char>(spec[0] & ~0x20);
+            char letter = static_cast<char>(designator[0] & ~0x20);
             throw ScanError(std::string("unknown drive ") + letter +
                             ": (no drive line in mtools.conf or ~/.mtoolsrc names it, and no "
                             "mounted FAT filesystem has that letter)");
@@ -81,16 +81,16 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
         MapWriter map(map_file);
         ScanSummary summary;
         try {
-            summary = scan_volume(volume, drive->spec(), ScanOptions::from_bits(bits[0] - '0'), map,
+            summary = scan_volume(volume, drive->designator(), ScanOptions::from_bits(bits[0] - '0'), map,
                                   out, err);
         } catch (const ScanError& e) {
-            throw ScanError(drive->spec() + " (" + drive->file + "): " + e.what());
+            throw ScanError(drive->designator() + " (" + drive->file + "): " + e.what());
         } catch (const std::bad_alloc&) {
-            throw ScanError(drive->spec() + " (" + drive->file + "): out of memory");
+            throw ScanError(drive->designator() + " (" + drive->file + "): out of memory");
         }
         map.finish();
         map_file.commit();
-        out << drive->spec() << ' ' << summary.entries << " entries, " << summary.used_clusters
+        out << drive->designator() << ' ' << summary.entries << " entries, " << summary.used_clusters
             << " used clusters, " << summary.warnings << " warnings\n";
         out.flush();
         return exit_ok;

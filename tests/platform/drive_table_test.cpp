@@ -44,7 +44,7 @@ TEST_F(DriveTable, LaterConfigurationReplacesALetter) {
     EXPECT_EQ(drives[1].partition, 3);
     EXPECT_EQ(drives[1].offset, 0u);
     EXPECT_EQ(drives[1].label, "d2.img");
-    EXPECT_EQ(drives[0].spec(), "A:");
+    EXPECT_EQ(drives[0].designator(), "A:");
 }
 
 // mtools tries the lines of one file for a letter in turn; a later file still replaces
@@ -113,13 +113,13 @@ TEST_F(DriveTable, FindsDrivesCaseInsensitively) {
     std::string a = image("a.img");
     DriveSources sources{{config("c.conf", drive_line('k', a))}, ""};
     auto drives = build_drive_table(sources);
-    for (const char* spec : {"k:", "K:", "k", "K"}) {
-        const Drive* d = find_drive(drives, spec);
-        ASSERT_NE(d, nullptr) << spec;
+    for (const char* designator : {"k:", "K:", "k", "K"}) {
+        const Drive* d = find_drive(drives, designator);
+        ASSERT_NE(d, nullptr) << designator;
         EXPECT_EQ(d->file, a);
     }
-    for (const char* spec : {"", "j:", "k;", "k:\\", "kk"}) {
-        EXPECT_EQ(find_drive(drives, spec), nullptr) << spec;
+    for (const char* designator : {"", "j:", "k;", "k:\\", "kk"}) {
+        EXPECT_EQ(find_drive(drives, designator), nullptr) << designator;
     }
 }
 

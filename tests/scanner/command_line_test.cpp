@@ -87,8 +87,8 @@ TEST_F(CommandLine, UsageErrorsExitWithTwo) {
 }
 
 TEST_F(CommandLine, WritesTheMapForEitherCaseOfTheLetter) {
-    for (const char* spec : {"g:", "G:"}) {
-        ASSERT_EQ(run({spec, "0", map_file}), 0) << err.str();
+    for (const char* designator : {"g:", "G:"}) {
+        ASSERT_EQ(run({designator, "0", map_file}), 0) << err.str();
         EXPECT_EQ(err.str(), "");
         EXPECT_EQ(out.str(), "G: 3 entries, 5 used clusters, 0 warnings\n");
         test::MapFile map = test::read_map(map_file);
