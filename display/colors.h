@@ -20,15 +20,24 @@ inline constexpr Rgb kGreen{0, 255, 0};
 // Colour of a path number in the map and in the category table's bands.
 constexpr Rgb path_color(int np) {
     switch (np) {
-        case 0: return {255, 0, 0};
-        case 1: return {0, 255, 0};
-        case 2: return {255, 255, 0};
-        case 3: return {0, 0, 255};
-        case 4: return {255, 0, 255};
-        case 5: return {0, 255, 255};
-        case 6: return {0, 128, 128};
-        case 7: return {255, 255, 255};
-        default: return kBlack;
+        case 0:
+            return {255, 0, 0};
+        case 1:
+            return {0, 255, 0};
+        case 2:
+            return {255, 255, 0};
+        case 3:
+            return {0, 0, 255};
+        case 4:
+            return {255, 0, 255};
+        case 5:
+            return {0, 255, 255};
+        case 6:
+            return {0, 128, 128};
+        case 7:
+            return {255, 255, 255};
+        default:
+            return kBlack;
     }
 }
 

@@ -11,7 +11,7 @@
 namespace mirelt {
 
 class Surface {
-public:
+  public:
     virtual ~Surface() = default;
 
     // Scale: (x1, y1) is the top-left and (x2, y2) the bottom-right of the inner area.

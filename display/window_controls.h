@@ -11,7 +11,7 @@
 namespace mirelt {
 
 class WindowControls {
-public:
+  public:
     virtual ~WindowControls() = default;
 
     // Picture1 to Picture7.

@@ -22,15 +22,31 @@ T narrow_checked(long long v, const char* what) {
     return static_cast<T>(v);
 }
 
-inline i16 to_i16(long long v) { return narrow_checked<i16>(v, "16-bit"); }
-inline i32 to_i32(long long v) { return narrow_checked<i32>(v, "32-bit"); }
+inline i16 to_i16(long long v) {
+    return narrow_checked<i16>(v, "16-bit");
+}
+inline i32 to_i32(long long v) {
+    return narrow_checked<i32>(v, "32-bit");
+}
 
-inline i16 add16(i16 a, i16 b) { return to_i16(static_cast<long long>(a) + b); }
-inline i16 sub16(i16 a, i16 b) { return to_i16(static_cast<long long>(a) - b); }
-inline i16 mul16(i16 a, i16 b) { return to_i16(static_cast<long long>(a) * b); }
-inline i32 add32(i32 a, i32 b) { return to_i32(static_cast<long long>(a) + b); }
-inline i32 sub32(i32 a, i32 b) { return to_i32(static_cast<long long>(a) - b); }
-inline i32 mul32(i32 a, i32 b) { return to_i32(static_cast<long long>(a) * b); }
+inline i16 add16(i16 a, i16 b) {
+    return to_i16(static_cast<long long>(a) + b);
+}
+inline i16 sub16(i16 a, i16 b) {
+    return to_i16(static_cast<long long>(a) - b);
+}
+inline i16 mul16(i16 a, i16 b) {
+    return to_i16(static_cast<long long>(a) * b);
+}
+inline i32 add32(i32 a, i32 b) {
+    return to_i32(static_cast<long long>(a) + b);
+}
+inline i32 sub32(i32 a, i32 b) {
+    return to_i32(static_cast<long long>(a) - b);
+}
+inline i32 mul32(i32 a, i32 b) {
+    return to_i32(static_cast<long long>(a) * b);
+}
 
 // Integer division that truncates toward zero, and the remainder with the dividend's sign.
 inline i16 idiv16(i16 a, i16 b) {
@@ -61,8 +77,12 @@ T round_checked(double v, const char* what) {
     }
     return static_cast<T>(r);
 }
-inline i16 round16(double v) { return round_checked<i16>(v, "16-bit"); }
-inline i32 round32(double v) { return round_checked<i32>(v, "32-bit"); }
+inline i16 round16(double v) {
+    return round_checked<i16>(v, "16-bit");
+}
+inline i32 round32(double v) {
+    return round_checked<i32>(v, "32-bit");
+}
 
 // Real division that fails on a zero divisor, as the platform's "/" does.
 template <typename R>

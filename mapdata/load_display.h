@@ -10,7 +10,7 @@
 namespace mirelt {
 
 class LoadDisplay {
-public:
+  public:
     virtual ~LoadDisplay() = default;
 
     // Statistics panel: clears every surface, statistic and text box.

@@ -104,7 +104,9 @@ std::vector<Drive> build_drive_table(const DriveSources& sources) {
 }
 
 const Drive* find_drive(const std::vector<Drive>& drives, std::string_view designator) {
-    if (designator.empty() || designator.size() > 2 || (designator.size() == 2 && designator[1] != ':')) return nullptr;
+    if (designator.empty() || designator.size() > 2 ||
+        (designator.size() == 2 && designator[1] != ':'))
+        return nullptr;
     char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(designator[0])));
     for (const Drive& drive : drives) {
         if (drive.letter == letter) return &drive;

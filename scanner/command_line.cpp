@@ -81,8 +81,8 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
         MapWriter map(map_file);
         ScanSummary summary;
         try {
-            summary = scan_volume(volume, drive->designator(), ScanOptions::from_bits(bits[0] - '0'), map,
-                                  out, err);
+            summary = scan_volume(volume, drive->designator(),
+                                  ScanOptions::from_bits(bits[0] - '0'), map, out, err);
         } catch (const ScanError& e) {
             throw ScanError(drive->designator() + " (" + drive->file + "): " + e.what());
         } catch (const std::bad_alloc&) {
@@ -90,8 +90,8 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
         }
         map.finish();
         map_file.commit();
-        out << drive->designator() << ' ' << summary.entries << " entries, " << summary.used_clusters
-            << " used clusters, " << summary.warnings << " warnings\n";
+        out << drive->designator() << ' ' << summary.entries << " entries, "
+            << summary.used_clusters << " used clusters, " << summary.warnings << " warnings\n";
         out.flush();
         return exit_ok;
     } catch (const ScanError& e) {
