@@ -1,0 +1,186 @@
+// The whole scan in the real main window: a copied mirelt7 scans a mkfs.fat image named
+// in its program directory's mtools.conf, and what the window then shows must equal
+// what a copied mirelt-report prints for the map that scan wrote.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QTextEdit>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/picture_box.h"
+#include "scan/scan_dialog.h"
+#include "shell/main_window.h"
+#include "shell/window_menus.h"
+#include "tests/scan/scan_test_support.h"
+
+namespace mirelt {
+namespace {
+
+void run_tool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    ASSERT_TRUE(p.waitForFinished(30000)) << program.toStdString();
+    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << program.toStdString();
+    ASSERT_EQ(p.exitCode(), 0) << program.toStdString() << " " << args.join(' ').toStdString()
+                               << ": " << p.readAllStandardError().toStdString();
+}
+
+void copy_program(const char* from, const std::string& to) {
+    ASSERT_TRUE(QFile::copy(from, QString::fromStdString(to))) << to;
+    QFile::setPermissions(QString::fromStdString(to),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A FAT16 image with directories four levels deep, a Japanese long name, a name with a
+// comma, and a file fragmented around a deleted one: path numbers 0 to 3, contiguous
+// and non-contiguous files, directories and files in the table.
+void make_image(const std::string& work, const std::string& image) {
+    const QString img = QString::fromStdString(image);
+    run_tool("/sbin/mkfs.fat", {"-C", "-F", "16", "-s", "1", "-n", "WINSCAN", img, "8192"});
+    const QString w = QString::fromStdString(work);
+    test::write_file(work + "/small.txt", std::string(700, 's'));
+    test::write_file(work + "/gap.bin", std::string(3000, 'g'));
+    test::write_file(work + "/after.bin", std::string(1500, 'a'));
+    test::write_file(work + "/big.dat", std::string(9000, 'b'));
+    const QString mmd = "/usr/bin/mmd", mcopy = "/usr/bin/mcopy", mdel = "/usr/bin/mdel";
+    run_tool(mmd, {"-i", img, "::/DOCS", "::/DOCS/深い階層", "::/DOCS/深い階層/L3"});
+    run_tool(mcopy, {"-i", img, w + "/small.txt", "::/ROOT.TXT"});
+    run_tool(mcopy, {"-i", img, w + "/gap.bin", "::/DOCS/GAP.BIN"});
+    run_tool(mcopy, {"-i", img, w + "/after.bin", "::/DOCS/AFTER.BIN"});
+    run_tool(mdel, {"-i", img, "::/DOCS/GAP.BIN"});
+    // Fills the gap GAP.BIN left and goes on past AFTER.BIN: two fragments.
+    run_tool(mcopy, {"-i", img, w + "/big.dat", "::/DOCS/深い階層/断片, 化した.dat"});
+    run_tool(mcopy, {"-i", img, w + "/small.txt", "::/DOCS/深い階層/L3/LEAF.TXT"});
+}
+
+// mirelt-report's lines, keyed by their first field ("table" rows as "table N").
+std::map<std::string, std::vector<std::string>> report_lines(const std::string& out) {
+    std::map<std::string, std::vector<std::string>> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            fields.push_back(line.substr(start, tab - start));
+        fields.push_back(line.substr(start));
+        std::string key = fields.front();
+        fields.erase(fields.begin());
+        if (key == "table" && !fields.empty()) {
+            key += " " + fields.front();
+            fields.erase(fields.begin());
+        }
+        lines[key] = fields;
+    }
+    return lines;
+}
+
+std::string widget_text(const TextBox& box) {
+    return box.line ? box.line->text().toStdString() : box.multi->toPlainText().toStdString();
+}
+
+std::string without_line_end(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
+    test::TempDir tmp("winscan");
+    const std::string app_dir = tmp.subdir("Program Dir");
+    copy_program(MIRELT7_PATH, app_dir + "/mirelt7");
+    copy_program(MIRELT_REPORT_PATH, app_dir + "/mirelt-report");
+    const std::string image = tmp.path() + "/fat16.img";
+    ASSERT_NO_FATAL_FAILURE(make_image(tmp.subdir("files"), image));
+    test::write_file(app_dir + "/mtools.conf", "drive q: file=\"" + image + "\"\n");
+
+    FormEnvironment env;
+    env.screen_pixels = QSize(1024, 768);
+    env.twips_per_pixel = 15;
+    env.app_dir = app_dir;
+    MainWindow window(env);
+    std::vector<std::string> messages;
+    window.set_message_sink([&](const std::string& text) { messages.push_back(text); });
+
+    QComboBox* drive2 = window.widgets().drive2;
+    const int q = drive2->findText("q:", Qt::MatchStartsWith);
+    ASSERT_GE(q, 0) << "the program directory's mtools.conf gives drive q:";
+    drive2->setCurrentIndex(q);
+    ASSERT_EQ(window.state().texts.cur_drive, "Q:") << "drive change takes it in upper case";
+
+    QAction* scan = window.menuBar()->findChild<QAction*>("serchItem0");
+    ASSERT_NE(scan, nullptr);
+    scan->trigger();
+    ScanDialog* dialog = window.menus().scan_dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->findChild<QPushButton*>("Command1")->click();
+
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    EXPECT_FALSE(dialog->isVisible());
+    const std::string map_path = app_dir + "/Mirelt_Q.mxt";
+    ASSERT_TRUE(test::exists(map_path));
+
+    QProcess report;
+    report.start(QString::fromStdString(app_dir + "/mirelt-report"),
+                 {QString::fromStdString(map_path)});
+    ASSERT_TRUE(report.waitForFinished(30000));
+    ASSERT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
+    const std::string out = report.readAllStandardOutput().toStdString();
+    auto lines = report_lines(out);
+
+    // The report must have read the same drive and a map with content, or the
+    // comparisons below would agree on nothing.
+    ASSERT_EQ(lines["drive"].size(), 5u) << out;
+    EXPECT_EQ(lines["drive"][0], "Q:");
+    EXPECT_EQ(lines["drive"][1], "512");
+    ASSERT_EQ(lines["Frame5"].size(), 1u) << out;
+    EXPECT_NE(lines["Frame5"][0].find("ﾌｧｲﾙ数 = 4)"), std::string::npos) << out;
+    ASSERT_EQ(lines["table 7"].size(), 5u) << out;
+    EXPECT_EQ(lines["table 7"][0], "3") << "DOCS, 深い階層 and L3";
+    EXPECT_EQ(lines["table 7"][1], "4");
+    EXPECT_EQ(lines["table 7"][3], "1") << "the one break in the fragmented file's chain";
+    ASSERT_EQ(lines["Picture4"].size(), 1u) << out;
+
+    EXPECT_EQ(window.windowTitle().toStdString(), lines["caption"].at(0));
+    const FormWidgets& w = window.widgets();
+    for (int n = 1; n <= 14; ++n) {
+        const std::string key = "Text" + std::to_string(n);
+        ASSERT_EQ(lines[key].size(), 1u) << key << " in\n" << out;
+        std::string shown = widget_text(w.text[static_cast<std::size_t>(n)]);
+        if (n == 9) shown = without_line_end(shown);
+        EXPECT_EQ(shown, lines[key][0]) << key;
+    }
+    EXPECT_FALSE(lines["Text2"][0].empty());
+    EXPECT_EQ(w.frame[5]->title().toStdString(), lines["Frame5"][0]);
+    const auto& printed = window.picture(4).surface().printed();
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.back(), lines["Picture4"][0]);
+
+    const auto& table = window.state().stats.cat_table;
+    for (int row = 0; row <= 7; ++row) {
+        const std::vector<std::string>& fields = lines["table " + std::to_string(row)];
+        ASSERT_EQ(fields.size(), std::size_t{kCatCols}) << row;
+        for (int col = 0; col < kCatCols; ++col)
+            EXPECT_EQ(std::to_string(table[std::size_t(row)][std::size_t(col)]),
+                      fields[std::size_t(col)])
+                << "row " << row << " column " << col;
+    }
+    std::vector<std::string> hist;
+    for (const std::int16_t bin : window.state().stats.fill_hist)
+        hist.push_back(std::to_string(bin));
+    EXPECT_EQ(hist, lines["hist"]);
+}
+
+}  // namespace
+}  // namespace mirelt
