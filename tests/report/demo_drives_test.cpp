@@ -1,0 +1,131 @@
+// The demo drives that scripts/run prepares, scanned by mirelt7 and loaded by
+// mirelt-report, both copied into the program directory the demo script filled: every
+// drive scans without a warning, fsck.fat agrees with the header, and the table counts
+// every listed cluster except those of the rows the viewer keeps hidden (path 8 and 9).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/mapdata/temp_dir.h"
+#include "tests/report/spawn_output.h"
+
+namespace mirelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> tab_fields(const std::string& out, const std::string& key) {
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key + "\t", 0) != 0) continue;
+        std::vector<std::string> fields;
+        std::istringstream parts(line.substr(key.size() + 1));
+        for (std::string f; std::getline(parts, f, '\t');) fields.push_back(f);
+        return fields;
+    }
+    return {};
+}
+
+// Clusters per path number in a map mirelt7 wrote: each record line starts with the
+// quoted path ("N:\..."), the lines after it up to the next record list its clusters.
+std::array<long, 10> clusters_by_path_number(const std::string& map_file) {
+    std::array<long, 10> count{};
+    std::ifstream in(map_file, std::ios::binary);
+    int path = -1;  // the header's lines come before any record
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '"') {
+            path = line[1] - '0';
+            continue;
+        }
+        if (path < 0 || path > 9) continue;
+        std::istringstream parts(line);
+        for (std::string f; std::getline(parts, f, ',');)
+            if (!f.empty() && f != "\r") ++count[std::size_t(path)];
+    }
+    return count;
+}
+
+struct Fsck {
+    long used = -1, total = -1;
+};
+
+Fsck fsck_counts(const std::string& image) {
+    const Outcome o = run({"/sbin/fsck.fat", "-n", image});
+    std::smatch m;
+    Fsck f;
+    if (std::regex_search(o.out, m, std::regex(R"(files, (\d+)/(\d+) clusters)"))) {
+        f.used = std::stol(m[1]);
+        f.total = std::stol(m[2]);
+    }
+    return f;
+}
+
+class DemoDrives : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
+  protected:
+    static void SetUpTestSuite() {
+        dir = new test::TempDir;
+        const std::string d = dir->path().string();
+        made = run({"/bin/bash", MIRELT_DEMO_SCRIPT, d}).status == 0;
+        for (const char* program : {MIRELT7_PATH, MIRELT_REPORT_PATH})
+            fs::copy_file(program, dir->path() / fs::path(program).filename());
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    static test::TempDir* dir;
+    static bool made;
+};
+test::TempDir* DemoDrives::dir = nullptr;
+bool DemoDrives::made = false;
+
+TEST_P(DemoDrives, ScanToMapsThatTheReportLoads) {
+    ASSERT_TRUE(made) << "scripts/make-demo-drives failed";
+    const auto [letter, image_name] = GetParam();
+    const fs::path d = dir->path();
+    const std::string drive = std::string(1, char(std::toupper(letter[0]))) + ":";
+    const std::string map = (d / ("Mirelt_" + std::string(letter) + ".mxt")).string();
+
+    const Outcome scan = run({(d / "mirelt7").string(), std::string(letter) + ":", "0", map});
+    ASSERT_EQ(scan.status, 0);
+    EXPECT_NE(scan.out.find(drive + " "), std::string::npos) << scan.out;
+    EXPECT_NE(scan.out.find(", 0 warnings"), std::string::npos) << scan.out;
+
+    const Outcome report = run({(d / "mirelt-report").string(), map});
+    ASSERT_EQ(report.status, 0) << report.out;
+    EXPECT_EQ(report.out.find("\nmessage\t"), std::string::npos) << report.out;
+
+    const std::vector<std::string> figures = tab_fields(report.out, "drive");
+    ASSERT_EQ(figures.size(), 5u) << report.out;
+    EXPECT_EQ(figures[0], drive);
+    const Fsck fsck = fsck_counts((d / image_name).string());
+    ASSERT_GT(fsck.used, 0);
+    EXPECT_EQ(std::stol(figures[4]), fsck.total);
+    EXPECT_EQ(std::stol(figures[4]) - std::stol(figures[3]), fsck.used);
+
+    const std::array<long, 10> listed = clusters_by_path_number(map);
+    long all = 0;
+    for (long n : listed) all += n;
+    EXPECT_EQ(all, fsck.used) << "every used cluster is listed once";
+    const std::vector<std::string> totals = tab_fields(report.out, "table\t7");
+    ASSERT_EQ(totals.size(), 5u) << report.out;
+    EXPECT_EQ(std::stol(totals[4]), all - listed[8] - listed[9]);
+    EXPECT_GT(listed[8], 0) << "the demo reaches depth 8";
+    EXPECT_GT(std::stol(totals[3]), 0) << "the demo fragments files";
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoDrives,
+                         ::testing::Values(std::pair{"a", "demo-floppy.img"},
+                                           std::pair{"d", "demo-fat16.img"},
+                                           std::pair{"e", "demo-fat32.img"}),
+                         [](const auto& info) { return std::string(info.param.first); });
+
+}  // namespace
+}  // namespace mirelt
