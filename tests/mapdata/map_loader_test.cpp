@@ -6,6 +6,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mapdata/map_statistics.h"
@@ -215,6 +216,30 @@ TEST_F(MapLoaderTest, ProcessesEventsBeforeEachTopLevelFieldWhenAlwaysDue) {
         "setup_map", "mark_map_end", "events", "text 1:\\a", "events",    "bmp 1 5",
         "events",    "bmp 1 6",      "table",  "summary",    "idle",      "beep"};
     EXPECT_EQ(display.log, expected);
+}
+
+// Letting the UI run is paced by time: again once the interval has passed, but not at
+// every field of a map read faster than that.
+TEST_F(MapLoaderTest, ProcessesEventsAgainOnceTheIntervalHasPassed) {
+    constexpr int kClusters = 2000;
+    std::string map = kHeader + "1:\\a\r\n1\r\n";
+    for (int c = 0; c < kClusters; ++c) map += std::to_string(2 + c % 98) + "\r\n";
+    const std::string path = dir.write("long.mxt", map);
+
+    MapLoader paced{state, display, std::chrono::milliseconds(1)};
+    display.on_events = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    display.log.clear();
+    paced.disp_map(path);
+    display.on_events = nullptr;
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(display.count("bmp 1 2"), std::size_t(kClusters / 98 + 1));
+    const std::size_t events = display.count("events");
+    EXPECT_GE(events, 5u) << "each pause outlasts the interval, so the UI runs again";
+    EXPECT_LE(events, std::size_t(kClusters / 8)) << "not at every field";
+
+    display.log.clear();
+    loader.disp_map(path);  // an hour's interval: only before the first field
+    EXPECT_EQ(display.count("events"), 1u);
 }
 
 TEST_F(MapLoaderTest, RefusesASecondLoadWhileOneRuns) {
