@@ -536,8 +536,10 @@ TEST(QuitDuringLoad, EndsAtOnce) {
 }
 
 // The same in the real window: the loader lets the event loop run at its first turn,
-// where the menu shows the load commands disabled and quit ends the program.
+// where the menu shows the load commands disabled and quit, or closing the window, ends
+// the program.
 constexpr const char* kWindowQuitChildVariable = "MIRELT_TEST_WINDOW_QUIT_CHILD";
+constexpr const char* kWindowQuitByVariable = "MIRELT_TEST_WINDOW_QUIT_BY";
 
 TEST(QuitDuringWindowLoad, ChildScenario) {
     const char* dir = std::getenv(kWindowQuitChildVariable);
@@ -555,8 +557,14 @@ TEST(QuitDuringWindowLoad, ChildScenario) {
         std::printf("during load: scan %d open %d quit %d\n", action("serchItem0")->isEnabled(),
                     action("dsp_clust")->isEnabled(), action("serchItem2")->isEnabled());
         std::fflush(stdout);
-        action("serchItem2")->trigger();
+        const char* by = std::getenv(kWindowQuitByVariable);
+        if (by && std::string(by) == "close") {
+            window.close();  // the window's close box, with no handler of a test's
+        } else {
+            action("serchItem2")->trigger();
+        }
     });
+    window.show();
     window.menus().disp_map(std::string(dir) + "/Mirelt_D.mxt");
     std::puts("load finished");
     FAIL() << "quit did not end the program";
@@ -572,20 +580,24 @@ TEST(QuitDuringWindowLoad, EndsAtOnce) {
         map.write("0/D:\\\r\n512\r\n2048\r\n990\r\n1000\r\n1:\\A.TXT\r\n9000\r\n");
         for (int c = 2; c < 12; ++c) map.write(QByteArray::number(c) + "\r\n");
     }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kWindowQuitChildVariable), dir.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=QuitDuringWindowLoad.ChildScenario")});
-    ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const std::string out = child.readAllStandardOutput().toStdString();
-    EXPECT_NE(out.find("during load: scan 0 open 0 quit 1"), std::string::npos) << out;
-    EXPECT_EQ(out.find("load finished"), std::string::npos) << out;
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << out;
+    for (const char* by : {"menu", "close"}) {
+        SCOPED_TRACE(by);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kWindowQuitChildVariable), dir.path());
+        env.insert(QString::fromLatin1(kWindowQuitByVariable), QString::fromLatin1(by));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=QuitDuringWindowLoad.ChildScenario")});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const std::string out = child.readAllStandardOutput().toStdString();
+        EXPECT_NE(out.find("during load: scan 0 open 0 quit 1"), std::string::npos) << out;
+        EXPECT_EQ(out.find("load finished"), std::string::npos) << out;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << out;
+    }
 }
 
 }  // namespace
