@@ -311,7 +311,11 @@ TEST_F(ScanDialogTest, LowerCaseDriveAndBlankInTheProgramDirectory) {
     press("Command1");
 
     const std::string map_path = app_dir + "/Mirelt_c.mxt";
-    EXPECT_EQ(test::read_record(app_dir).args, (std::vector<std::string>{"c:", "7", map_path}));
+    const test::Record record = test::read_record(app_dir);
+    EXPECT_EQ(record.args, (std::vector<std::string>{"c:", "7", map_path}));
+    EXPECT_EQ(record.program, app_dir + "/mirelt7");
+    EXPECT_TRUE(record.env.empty());
+    EXPECT_TRUE(record.own_group);
     EXPECT_EQ(calls.back(), "disp_map:" + map_path);
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0], test::known_map("c:"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -120,10 +121,12 @@ TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
 
     QAction* scan = window.menuBar()->findChild<QAction*>("serchItem0");
     ASSERT_NE(scan, nullptr);
+    ASSERT_EQ(window.menus().scan_dialog(), nullptr) << "made on first use";
     scan->trigger();
     ScanDialog* dialog = window.menus().scan_dialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
+    dialog->findChild<QCheckBox*>("Check3")->setChecked(true);
     dialog->findChild<QPushButton*>("Command1")->click();
 
     ASSERT_TRUE(messages.empty()) << messages.front();
@@ -180,6 +183,13 @@ TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
     for (const std::int16_t bin : window.state().stats.fill_hist)
         hist.push_back(std::to_string(bin));
     EXPECT_EQ(hist, lines["hist"]);
+
+    // Opened again (which clears the displays), it is the same dialog, hidden and shown,
+    // with its box still ticked.
+    scan->trigger();
+    EXPECT_EQ(window.menus().scan_dialog(), dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->findChild<QCheckBox*>("Check3")->isChecked());
 }
 
 }  // namespace
