@@ -67,7 +67,16 @@ Fsck fsck_counts(const std::string& image) {
     return f;
 }
 
-class DemoDrives : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
+struct DemoDrive {
+    const char* letter;
+    const char* image;
+};
+
+std::ostream& operator<<(std::ostream& os, const DemoDrive& d) {
+    return os << d.letter << ": " << d.image;
+}
+
+class DemoDrives : public ::testing::TestWithParam<DemoDrive> {
   protected:
     static void SetUpTestSuite() {
         dir = new test::TempDir;
@@ -122,10 +131,10 @@ TEST_P(DemoDrives, ScanToMapsThatTheReportLoads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoDrives,
-                         ::testing::Values(std::pair{"a", "demo-floppy.img"},
-                                           std::pair{"d", "demo-fat16.img"},
-                                           std::pair{"e", "demo-fat32.img"}),
-                         [](const auto& info) { return std::string(info.param.first); });
+                         ::testing::Values(DemoDrive{"a", "demo-floppy.img"},
+                                           DemoDrive{"d", "demo-fat16.img"},
+                                           DemoDrive{"e", "demo-fat32.img"}),
+                         [](const auto& info) { return std::string(info.param.letter); });
 
 }  // namespace
 }  // namespace mirelt
