@@ -6,9 +6,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "display/offscreen_controls.h"
 #include "mapdata/load_failure.h"
@@ -195,6 +198,42 @@ TEST(WindowServices, EntryTextGoesToText10) {
     box->clear();
     QTest::keyClicks(box, "typed");
     EXPECT_EQ(win.w.controls().text(10), "typed");
+}
+
+// Without a sink the loader's message is a real message box: title "Mirelt95", the
+// text, one OK button, modal over the window until it is answered.
+TEST(WindowServices, MessageBoxHasTheTitleTheTextAndOnlyOk) {
+    MainWindow w(environment({}));
+    w.show();
+    struct Seen {
+        QString title, text;
+        QList<QAbstractButton*> buttons;
+        QString ok_text;
+        bool modal = false;
+    } seen;
+    bool answered = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || answered) return;
+        answered = true;
+        seen = {box->windowTitle(), box->text(), box->buttons(), {}, box->isModal()};
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+            seen.ok_text = ok->text();
+            ok->click();
+        } else {
+            box->reject();
+        }
+    });
+    answer.start(10);
+    w.message_box("File Nmae /tmp/x.mxt 読み込みエラー");
+    answer.stop();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(seen.title.toStdString(), "Mirelt95");
+    EXPECT_EQ(seen.text.toStdString(), "File Nmae /tmp/x.mxt 読み込みエラー");
+    EXPECT_EQ(seen.buttons.size(), 1);
+    EXPECT_FALSE(seen.ok_text.isEmpty()) << "the one button is OK";
+    EXPECT_TRUE(seen.modal);
 }
 
 TEST(MainWindow, ClosingTheWindowRunsTheCloseHandler) {
