@@ -8,7 +8,6 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,15 +55,17 @@ struct Fsck {
     long used = -1, total = -1;
 };
 
+// fsck.fat -n ends with "IMAGE: N files, USED/TOTAL clusters".
 Fsck fsck_counts(const std::string& image) {
     const Outcome o = run({"/sbin/fsck.fat", "-n", image});
-    std::smatch m;
     Fsck f;
-    if (std::regex_search(o.out, m, std::regex(R"(files, (\d+)/(\d+) clusters)"))) {
-        f.used = std::stol(m[1]);
-        f.total = std::stol(m[2]);
-    }
-    return f;
+    const std::size_t at = o.out.rfind(" files, ");
+    if (at == std::string::npos) return f;
+    std::istringstream in(o.out.substr(at + 8));
+    char slash = 0;
+    std::string word;
+    if (in >> f.used >> slash >> f.total >> word && slash == '/' && word == "clusters") return f;
+    return {};
 }
 
 struct DemoDrive {
