@@ -16,7 +16,8 @@ std::array<std::int32_t, kCatCols>& row_of(MapStatistics& stats, std::int16_t np
 }  // namespace
 
 void clear_map_statistics(MapStatistics& stats) {
-    for (int row = 0; row <= 7; ++row) stats.cat_table[static_cast<std::size_t>(row)].fill(0);
+    for (int row = 0; row <= kTotalsRow; ++row)
+        stats.cat_table[static_cast<std::size_t>(row)].fill(0);
     stats.fill_hist.fill(0);
     stats.file_len_total = 0;
     stats.file_count = 0;
@@ -67,10 +68,12 @@ void add_fill_statistics(MapStatistics& stats, std::int32_t file_size, std::int3
     stats.file_len_total += file_size;
 }
 
-void complete_totals_row(MapStatistics& stats) {
-    auto& totals = stats.cat_table[7];
-    for (int row = 0; row <= 6; ++row) {
+void complete_totals_row(MapStatistics& stats,
+                         const std::function<void(int row, int col)>& before_add) {
+    auto& totals = stats.cat_table[kTotalsRow];
+    for (int row = 0; row < kTotalsRow; ++row) {
         for (int col = 0; col < kCatCols; ++col) {
+            if (before_add) before_add(row, col);
             totals[static_cast<std::size_t>(col)] = add32(
                 totals[static_cast<std::size_t>(col)],
                 stats.cat_table[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]);

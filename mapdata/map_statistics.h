@@ -5,14 +5,13 @@
 // uses the checked arithmetic of the map's integer types.
 
 #include <cstdint>
+#include <functional>
 
 #include "mapdata/state.h"
 
 namespace mirelt {
 
-enum CatColumn { kDirs = 0, kFiles = 1, kContiguous = 2, kNonContiguous = 3, kTotal = 4 };
-
-// What initial() resets: rows 0 to 7 of cat_table (rows 8 to 10 keep their counts),
+// What initial() resets: rows 0 to kTotalsRow of cat_table (the rows after it keep their counts),
 // every bin, the file count, both sums and the total of file lengths.
 void clear_map_statistics(MapStatistics& stats);
 
@@ -32,7 +31,10 @@ std::int16_t fill_bin(float ratio);
 // Adds an entry of `file_size` bytes (at least 1) to the fill statistics.
 void add_fill_statistics(MapStatistics& stats, std::int32_t file_size, std::int32_t cluster_len);
 
-// Adds rows 0 to 6 into row 7, which then holds the totals.
-void complete_totals_row(MapStatistics& stats);
+// Adds the rows before kTotalsRow into it, which then holds the totals. `before_add`, when
+// given, sees each cell (row, column) in that order just before it is added, so a table
+// printed cell by cell shows what it had printed when an addition overflows.
+void complete_totals_row(MapStatistics& stats,
+                         const std::function<void(int row, int col)>& before_add = {});
 
 }  // namespace mirelt

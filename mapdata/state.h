@@ -9,8 +9,11 @@
 
 namespace mirelt {
 
-inline constexpr int kCatRows = 11;  // indexed by path number; row 7 doubles as the totals row
-inline constexpr int kCatCols = 5;   // directories, files, contiguous, non-contiguous, total
+// The category table: a row per path number, a column per count.
+inline constexpr int kCatRows = 11;
+inline constexpr int kTotalsRow = 7;  // rows 0 to 6 add into row 7, which is then their total
+enum CatColumn { kDirs = 0, kFiles = 1, kContiguous = 2, kNonContiguous = 3, kTotal = 4 };
+inline constexpr int kCatCols = 5;
 inline constexpr int kHistBins = 11;
 
 struct DriveFigures {

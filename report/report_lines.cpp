@@ -28,7 +28,7 @@ void print_drive_line(std::ostream& out, const DriveFigures& d) {
 }
 
 void print_table_lines(std::ostream& out, const MapStatistics& stats) {
-    for (int row = 0; row <= 7; ++row) {
+    for (int row = 0; row <= kTotalsRow; ++row) {
         out << "table\t" << row;
         for (const std::int32_t count : stats.cat_table[static_cast<std::size_t>(row)])
             out << '\t' << count;

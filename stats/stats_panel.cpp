@@ -7,6 +7,7 @@
 
 #include "display/colors.h"
 #include "mapdata/checked.h"
+#include "mapdata/map_statistics.h"
 #include "stats/box_labels.h"
 #include "stats/number_format.h"
 
@@ -14,7 +15,6 @@ namespace mirelt {
 namespace {
 
 constexpr int kTableRow = 10;       // height of a table row in Picture2's units
-constexpr int kTotalsRow = 7;       // row 7 of cat_table doubles as the totals row
 constexpr int kCountWidth = 6;      // counts are right-aligned in 6 characters
 constexpr int kTallScreen = 12000;  // twips; taller screens shift the histogram's labels
 
@@ -38,17 +38,15 @@ void StatsPanel::set_table_scale() {
 
 void StatsPanel::initial() {
     Surface& table = controls_.picture(2);
-    MapStatistics& st = state_.stats;
 
     table.clear();
-    for (int row = 0; row <= kTotalsRow; ++row) st.cat_table[row].fill(0);
-    st.fill_hist.fill(0);
+    clear_map_statistics(state_.stats);
 
     table.fill_box(1, 0, 100, kTableRow, kGrey);
-    for (int n = 0; n <= 6; ++n) {
+    for (int n = 0; n < kTotalsRow; ++n) {
         table.fill_box(1, kTableRow * (n + 1), 100, kTableRow * (n + 2), path_color(n));
     }
-    table.fill_box(1, 80, 100, 90, path_color(7));
+    table.fill_box(1, 80, 100, 90, path_color(kTotalsRow));
     table.set_fore_color(kBlack);
 
     // The grid goes over the bands so that their edges are covered.
@@ -56,7 +54,8 @@ void StatsPanel::initial() {
     table.line(0, 0, 0, 90, kBlack);
     for (int x : {100, 280, 460, 640, 820, 1000}) table.line(x, 0, x, 90, kBlack);
 
-    for (int n = 0; n <= 6; ++n) print_at(table, 40, kTableRow * n + 11, format_blank_led(n));
+    for (int n = 0; n < kTotalsRow; ++n)
+        print_at(table, 40, kTableRow * n + 11, format_blank_led(n));
     print_at(table, 140, 1, "Dir数");
     print_at(table, 315, 1, "File数");
     print_at(table, 500, 1, "連 続");
@@ -65,11 +64,7 @@ void StatsPanel::initial() {
     print_at(table, 8, 1, "パス");
     print_at(table, 8, 81, "合計");
 
-    st.file_len_total = 0;
     for (int n : {1, 3, 4, 5, 6, 7}) controls_.picture(n).clear();
-    st.file_count = 0;
-    st.fill_sum = 0;
-    st.fill_sq_sum = 0;
 
     controls_.set_text(2, kText2Label);
     controls_.set_text(3, kText3Label);
@@ -91,13 +86,12 @@ void StatsPanel::initial() {
 
 void StatsPanel::print_cat_table() {
     Surface& table = controls_.picture(2);
-    auto& cat = state_.stats.cat_table;
-    for (int row = 0; row < kTotalsRow; ++row) {
-        for (int col = 0; col < kCatCols; ++col) {
-            print_count(table, col, row * kTableRow + 12, cat[row][col]);
-            cat[kTotalsRow][col] = add32(cat[kTotalsRow][col], cat[row][col]);
-        }
-    }
+    const auto& cat = state_.stats.cat_table;
+    // Each count is printed just before it is added, so an overflow leaves the table
+    // printed up to the count that overflowed.
+    complete_totals_row(state_.stats, [&](int row, int col) {
+        print_count(table, col, row * kTableRow + 12, cat[row][col]);
+    });
     if (beep_) beep_();
     for (int col = 0; col < kCatCols; ++col) print_count(table, col, 82, cat[kTotalsRow][col]);
 }
@@ -129,8 +123,8 @@ void StatsPanel::show_summary() {
     const MapStatistics& st = state_.stats;
 
     const i32 used = sub32(d.total_clusters, d.free_clusters);
-    const float scattered =
-        fdiv(static_cast<float>(st.cat_table[kTotalsRow][3]), static_cast<float>(used));
+    const float scattered = fdiv(static_cast<float>(st.cat_table[kTotalsRow][kNonContiguous]),
+                                 static_cast<float>(used));
     const float scattered_rate = scattered * 100.0f;
     controls_.set_text(1, kText1Label + format_fixed(scattered_rate, 2));
     controls_.set_text(14, kText14Label + format_grouped_or_empty(st.file_len_total));

@@ -69,10 +69,10 @@ void BM_FullLoad(benchmark::State& state) {
     MapLoader loader(app, display);
     for (auto _ : state) {
         loader.disp_map(path);
-        benchmark::DoNotOptimize(app.stats.cat_table[7][4]);
+        benchmark::DoNotOptimize(app.stats.cat_table[kTotalsRow][kTotal]);
     }
     if (display.failed) state.SkipWithError("the map failed to load");
-    state.counters["clusters_counted"] = app.stats.cat_table[7][4];
+    state.counters["clusters_counted"] = app.stats.cat_table[kTotalsRow][kTotal];
     set_counters(state, path);
 }
 

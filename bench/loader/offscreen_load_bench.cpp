@@ -41,12 +41,12 @@ void BM_OffscreenWindowLoad(benchmark::State& state) {
     for (auto _ : state) {
         window.disp_map(path);
         QCoreApplication::processEvents();  // the last repaint of the map
-        benchmark::DoNotOptimize(window.state().stats.cat_table[7][4]);
+        benchmark::DoNotOptimize(window.state().stats.cat_table[kTotalsRow][kTotal]);
     }
     // The generated 520,000-cluster map ends in the histogram's intended 16-bit overflow
     // (a bin of more than 2730 files), after every cell and the table were drawn.
     state.counters["load_failed"] = failed ? 1 : 0;
-    state.counters["clusters_counted"] = window.state().stats.cat_table[7][4];
+    state.counters["clusters_counted"] = window.state().stats.cat_table[kTotalsRow][kTotal];
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["peak_rss_kib"] = static_cast<double>(peak_rss_kib());

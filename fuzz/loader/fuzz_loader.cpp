@@ -79,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::int16_t bin : state.stats.fill_hist) files_binned += bin;
     check(static_cast<float>(files_binned) == state.stats.file_count);
     for (const auto& row : state.stats.cat_table)
-        check(row[4] == row[0] + row[1] + row[2] + row[3]);
+        check(row[kTotal] == row[kDirs] + row[kFiles] + row[kContiguous] + row[kNonContiguous]);
     return 0;
 }
