@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "mapdata/app_texts.h"
 #include "mapdata/event_throttle.h"
 #include "mapdata/field_reader.h"
 #include "mapdata/load_failure.h"
@@ -28,9 +29,9 @@ std::int16_t path_number(std::string_view record) {
 
 }  // namespace
 
-MapLoader::MapLoader(AppState& state, LoadDisplay& display,
+MapLoader::MapLoader(AppState& state, LoadHost& host, LoadPanel& panel, LoadMap& map,
                      std::chrono::steady_clock::duration event_interval)
-    : state_(state), display_(display), event_interval_(event_interval) {}
+    : state_(state), host_(host), panel_(panel), map_(map), event_interval_(event_interval) {}
 
 std::string MapLoader::failure_message(const std::string& fnname) {
     return "File Nmae " + fnname + " 読み込みエラー";
@@ -47,8 +48,8 @@ void MapLoader::run(const std::string& fnname, Body body) {
 
     header_read_ = false;
     try {
-        display_.set_busy_pointer(true);
-        display_.initial();
+        host_.set_busy_pointer(true);
+        panel_.initial();
         np_ = 0;
         directory_ = false;
         skip_numbers_ = false;
@@ -57,8 +58,8 @@ void MapLoader::run(const std::string& fnname, Body body) {
     } catch (const std::exception&) {
         // LoadFailure, and anything else that stops a load (a failed allocation for one),
         // takes the one failure path.
-        display_.set_busy_pointer(false);
-        display_.message_box(failure_message(fnname));
+        host_.set_busy_pointer(false);
+        host_.message_box(failure_message(fnname));
     }
 }
 
@@ -79,7 +80,7 @@ void MapLoader::read_map(std::istream& in) {
     EventThrottle events(event_interval_);
     std::string& work_str = state_.texts.work_str;
     while (!reader.at_end()) {
-        if (events.due()) display_.process_events();
+        if (events.due()) host_.process_events();
         reader.read_field(work_str);
         const std::string_view second = second_char(work_str);
         if (second == ":") {
@@ -90,7 +91,7 @@ void MapLoader::read_map(std::istream& in) {
             const std::int32_t mp = read_number(work_str);
             if (skip_numbers_) continue;
             count_cluster(state_.stats, np_, directory_, state_.map.prev_cluster, mp);
-            display_.set_bmp(np_, mp);
+            map_.set_bmp(np_, mp);
             state_.map.prev_cluster = mp;
         }
     }
@@ -101,7 +102,7 @@ void MapLoader::entry_record(FieldReader& reader) {
     skip_numbers_ = false;
     np_ = path_number(record);
     directory_ = last_char(record) == "\\";
-    display_.show_entry_text(record);
+    panel_.show_entry_text(record);
     state_.map.prev_cluster = 0;
     reader.read_field(field_);
     const std::int32_t file_size = read_number(field_);
@@ -119,18 +120,18 @@ void MapLoader::header_record(FieldReader& reader) {
         reader.read_field(field_);
         *figure = read_number(field_);
     }
-    display_.show_drive_info();
-    display_.select_drive(drive.map_drive);
-    display_.set_caption("ドライブ " + drive.map_drive);
-    display_.setup_map();
-    display_.mark_map_end();
+    panel_.show_drive_info();
+    host_.select_drive(drive.map_drive);
+    host_.set_caption(kDriveCaptionPrefix + drive.map_drive);
+    map_.setup_map();
+    map_.mark_map_end();
 }
 
 void MapLoader::finish() {
-    display_.print_cat_table();
-    display_.show_summary();
-    display_.set_busy_pointer(false);
-    display_.beep();
+    panel_.print_cat_table();
+    panel_.show_summary();
+    host_.set_busy_pointer(false);
+    host_.beep();
 }
 
 }  // namespace mirelt

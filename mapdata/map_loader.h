@@ -1,9 +1,9 @@
 #pragma once
 
 // disp_map: loads a cluster map file into the shared state while it drives every
-// display through LoadDisplay, field by field, and ends either by printing the table
-// and the summary or through its one failure path, which shows
-// "File Nmae <fnname> 読み込みエラー".
+// display through LoadHost, LoadPanel and LoadMap, field by field, and ends either by printing the
+// table and the summary or through its one failure path, which shows "File Nmae <fnname>
+// 読み込みエラー".
 
 #include <chrono>
 #include <istream>
@@ -20,10 +20,10 @@ class MapLoader {
   public:
     static constexpr std::chrono::milliseconds kEventInterval{20};
 
-    MapLoader(AppState& state, LoadDisplay& display,
+    MapLoader(AppState& state, LoadHost& host, LoadPanel& panel, LoadMap& map,
               std::chrono::steady_clock::duration event_interval = kEventInterval);
 
-    // Loads `fnname`. The display may run a nested event loop from process_events, so a
+    // Loads `fnname`. The host may run a nested event loop from process_events, so a
     // second call can arrive while a load runs: it is refused (does nothing, returns).
     void disp_map(const std::string& fnname);
 
@@ -47,7 +47,9 @@ class MapLoader {
     void finish();
 
     AppState& state_;
-    LoadDisplay& display_;
+    LoadHost& host_;
+    LoadPanel& panel_;
+    LoadMap& map_;
     std::chrono::steady_clock::duration event_interval_;
     bool running_ = false;
 

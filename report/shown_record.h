@@ -10,10 +10,6 @@ namespace mirelt {
 struct ShownRecord {
     bool header_read = false;  // the drive figures are then shown as they are held
     bool table_printed = false;
-    bool summary_shown = false;
-    std::string caption;
-    std::string selected_drive;
-    std::string entry_text;              // Text10 as the load left it
     std::optional<std::string> message;  // the message box, when the load failed
 };
 

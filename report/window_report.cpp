@@ -1,7 +1,6 @@
 #include "report/window_report.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "report/shown_record.h"
 #include "shell/bmp_writer.h"
 #include "shell/main_window.h"
+#include "shell/program_look.h"
 #include "shell/window_render.h"
 
 namespace mirelt {
@@ -67,53 +67,26 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
     return o;
 }
 
-// The window's own display for the load, recording what the report prints about it;
-// the message box is recorded instead of shown.
-class RecordingDisplay : public LoadDisplay {
+// The window's statistics panel for the load, recording whether the table was printed.
+class RecordingPanel : public LoadPanel {
   public:
-    explicit RecordingDisplay(LoadDisplay& window) : window_(window) {}
-    const ShownRecord& shown() const { return shown_; }
-    ShownRecord& shown() { return shown_; }
+    RecordingPanel(LoadPanel& window, ShownRecord& shown) : window_(window), shown_(shown) {}
 
     void initial() override {
         window_.initial();
         shown_.table_printed = false;
-        shown_.summary_shown = false;
-        shown_.entry_text.clear();
     }
-    void show_entry_text(const std::string& text) override {
-        window_.show_entry_text(text);
-        shown_.entry_text = text;
-    }
-    void select_drive(const std::string& drive) override {
-        window_.select_drive(drive);
-        shown_.selected_drive = drive;
-    }
-    void set_caption(const std::string& caption) override {
-        window_.set_caption(caption);
-        shown_.caption = caption;
-    }
-    void set_busy_pointer(bool busy) override { window_.set_busy_pointer(busy); }
-    void beep() override { window_.beep(); }
-    void message_box(const std::string& text) override { shown_.message = text; }
-    void process_events() override { window_.process_events(); }
+    void show_entry_text(const std::string& text) override { window_.show_entry_text(text); }
     void show_drive_info() override { window_.show_drive_info(); }
-    void show_summary() override {
-        window_.show_summary();
-        shown_.entry_text.clear();
-        shown_.summary_shown = true;
-    }
-    void setup_map() override { window_.setup_map(); }
-    void mark_map_end() override { window_.mark_map_end(); }
-    void set_bmp(std::int16_t np, std::int32_t mp) override { window_.set_bmp(np, mp); }
     void print_cat_table() override {
         window_.print_cat_table();
         shown_.table_printed = true;
     }
+    void show_summary() override { window_.show_summary(); }
 
   private:
-    LoadDisplay& window_;
-    ShownRecord shown_;
+    LoadPanel& window_;
+    ShownRecord& shown_;
 };
 
 std::string without_line_end(std::string text) {
@@ -150,10 +123,7 @@ int run_window_report(int argc, char** argv, const std::string& app_dir, std::os
         }
     });
     QApplication app(argc, argv);
-    if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
-    QFont font(japanese_ui_font_family());
-    font.setPointSizeF(9);
-    QApplication::setFont(font);
+    apply_program_look();
 
     FormEnvironment env;
     env.screen_pixels = options->screen;
@@ -161,19 +131,22 @@ int run_window_report(int argc, char** argv, const std::string& app_dir, std::os
     env.app_dir = app_dir;
     MainWindow window(std::move(env));
     window.set_close_handler([] {});
+    ShownRecord shown;
+    // The message box is recorded instead of shown.
+    window.set_message_sink([&](const std::string& text) { shown.message = text; });
 
     AppState& state = window.state();
     state.texts.map_path = options->map_file;
-    RecordingDisplay display(window.load_display());
-    MapLoader loader(state, display);
+    RecordingPanel panel(window.stats_panel(), shown);
+    MapLoader loader(state, window, panel, window.painter());
     loader.disp_map(state.texts.map_path);
-    display.shown().header_read = loader.header_read();
+    shown.header_read = loader.header_read();
 
-    print_report(out, state, display.shown());
+    print_report(out, state, shown);
     print_window_lines(out, window);
     out.flush();
 
-    int status = display.shown().message ? 1 : 0;
+    int status = shown.message ? 1 : 0;
     if (!options->map_bmp.empty()) {
         const std::string why = write_bmp24(window.picture(1).surface().image(), options->map_bmp);
         if (!why.empty()) {

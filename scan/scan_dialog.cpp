@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <cmath>
 
+#include "mapdata/app_texts.h"
 #include "scan/exec_wait.h"
 #include "scan/scan_messages.h"
 #include "scan/scanner_command.h"
@@ -61,7 +62,7 @@ ScanDialog::ScanDialog(AppState& state, ScanHooks hooks, QWidget* parent)
       state_(state),
       hooks_(std::move(hooks)) {
     setObjectName("Form2");
-    setWindowTitle("Mirelt95");
+    setWindowTitle(QString::fromUtf8(kApplicationTitle));
     setModal(false);
 
     text1_ = placed(new QLineEdit(this), "Text1", kText1);
@@ -171,7 +172,7 @@ void ScanDialog::message(const std::string& text) {
         hooks_.message_box(text);
         return;
     }
-    QMessageBox::information(parentWidget(), QStringLiteral("Mirelt95"),
+    QMessageBox::information(parentWidget(), QString::fromUtf8(kApplicationTitle),
                              QString::fromStdString(text));
 }
 

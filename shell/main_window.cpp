@@ -9,10 +9,12 @@
 #include <QScreen>
 #include <cmath>
 
+#include "mapdata/app_texts.h"
 #include "mapdata/load_failure.h"
 #include "shell/about_box.h"
 #include "shell/menu_commands.h"
 #include "shell/startup_drive.h"
+#include "shell/user_dialogs.h"
 #include "shell/window_menus.h"
 
 namespace mirelt {
@@ -70,8 +72,9 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
       client_(make_client(this)),
       widgets_(build_form_widgets(client_, tpp_)),
       controls_(widgets_, layout_.screen_height),
-      display_(state_, controls_, *this),
-      loader_(state_, display_) {
+      painter_(state_, controls_),
+      stats_(state_, controls_, [this] { beep(); }),
+      loader_(state_, *this, stats_, painter_) {
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8(kDesignCaption));
     setWindowIcon(program_icon());
@@ -96,8 +99,8 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     connect(widgets_.drive2, &QComboBox::currentIndexChanged, this, &MainWindow::drive_changed);
     select_startup_drive();
 
-    display_.stats().set_table_scale();
-    display_.initial();
+    stats_.set_table_scale();
+    stats_.initial();
     // The menu bar starts with "BMP保存(&S)" hidden and "False(&F)" checked.
     menus_ = std::make_unique<WindowMenus>(*this);
 }
@@ -116,10 +119,6 @@ void MainWindow::drive_changed(int index) {
     if (index < 0) return;
     state_.texts.cur_drive = drive_from_list_text(widgets_.drive2->itemText(index).toStdString());
     set_caption(kDriveCaptionPrefix + state_.texts.cur_drive);
-}
-
-void MainWindow::set_entry_text(const std::string& text) {
-    controls_.set_text(10, text);
 }
 
 void MainWindow::select_drive(const std::string& drive) {
@@ -151,9 +150,7 @@ void MainWindow::message_box(const std::string& text) {
         message_sink_(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationName),
-                    QString::fromStdString(text), QMessageBox::Ok, this);
-    box.exec();
+    QtUserDialogs(this).message_box(text);
 }
 
 void MainWindow::process_events() {

@@ -3,7 +3,8 @@
 // Form1: the main window. At construction it runs the startup: sizes itself to the
 // screen, lays out its controls for the screen's width and height class, derives
 // app_dir, selects the program's own drive, fixes the category table's scale and clears
-// every display. It gives the loader its window services and owns the loader.
+// every display. It is the loader's host and owns the loader, the statistics panel and the
+// map painter.
 
 #include <QMainWindow>
 #include <QSize>
@@ -12,14 +13,15 @@
 #include <optional>
 #include <vector>
 
+#include "display/map_painter.h"
 #include "display/window_layout.h"
+#include "mapdata/load_display.h"
 #include "mapdata/map_loader.h"
 #include "mapdata/state.h"
 #include "platform/drive_table.h"
 #include "shell/form_widgets.h"
 #include "shell/form_window_controls.h"
-#include "shell/window_load_display.h"
-#include "shell/window_services.h"
+#include "stats/stats_panel.h"
 
 namespace mirelt {
 
@@ -33,7 +35,7 @@ struct FormEnvironment {
     std::optional<std::vector<Drive>> drives;  // the drive table
 };
 
-class MainWindow : public QMainWindow, public WindowServices {
+class MainWindow : public QMainWindow, public LoadHost {
     Q_OBJECT
   public:
     explicit MainWindow(FormEnvironment env = {}, QWidget* parent = nullptr);
@@ -41,7 +43,8 @@ class MainWindow : public QMainWindow, public WindowServices {
 
     AppState& state() { return state_; }
     MapLoader& loader() { return loader_; }
-    WindowLoadDisplay& load_display() { return display_; }
+    StatsPanel& stats_panel() { return stats_; }
+    MapPainter& painter() { return painter_; }
     FormWindowControls& controls() { return controls_; }
     const FormWidgets& widgets() const { return widgets_; }
     PictureBox& picture(int n) { return controls_.picture_box(n); }
@@ -51,7 +54,7 @@ class MainWindow : public QMainWindow, public WindowServices {
     WindowMenus& menus() { return *menus_; }
 
     void disp_map(const std::string& fnname) { loader_.disp_map(fnname); }
-    void initial() { display_.initial(); }
+    void initial() { stats_.initial(); }
 
     // Replaces the message box (tests, offscreen rendering).
     void set_message_sink(std::function<void(const std::string&)> sink) {
@@ -61,14 +64,13 @@ class MainWindow : public QMainWindow, public WindowServices {
     // quit command does, even in the middle of a load.
     void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
 
-    // WindowServices
-    void set_entry_text(const std::string& text) override;
-    void select_drive(const std::string& drive) override;
-    void set_caption(const std::string& caption) override;
+    // LoadHost
     void set_busy_pointer(bool busy) override;
     void beep() override;
     void message_box(const std::string& text) override;
     void process_events() override;
+    void set_caption(const std::string& caption) override;
+    void select_drive(const std::string& drive) override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,7 +86,8 @@ class MainWindow : public QMainWindow, public WindowServices {
     QWidget* client_;
     FormWidgets widgets_;
     FormWindowControls controls_;
-    WindowLoadDisplay display_;
+    MapPainter painter_;
+    StatsPanel stats_;
     MapLoader loader_;
     bool busy_ = false;
     std::function<void(const std::string&)> message_sink_;

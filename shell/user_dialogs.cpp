@@ -82,7 +82,7 @@ bool QtUserDialogs::ask_yes_no(const std::string& text, const std::string& title
 }
 
 void QtUserDialogs::message_box(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kApplicationTitle), qs(text),
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), qs(text),
                     QMessageBox::Ok, parent_);
     box.exec();
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "mapdata/app_texts.h"
+
 class QFileDialog;
 class QWidget;
 
@@ -28,8 +30,6 @@ class UserDialogs {
     // Message with an OK button, titled with the application title "Mirelt95".
     virtual void message_box(const std::string& text) = 0;
 };
-
-inline constexpr const char* kApplicationTitle = "Mirelt95";
 
 // The dialogs of the window system, owned by `parent` (which may be null).
 class QtUserDialogs : public UserDialogs {

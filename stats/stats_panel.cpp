@@ -84,6 +84,10 @@ void StatsPanel::initial() {
     controls_.set_text15_visible(false);
 }
 
+void StatsPanel::show_entry_text(const std::string& text) {
+    controls_.set_text(10, text);
+}
+
 void StatsPanel::print_cat_table() {
     Surface& table = controls_.picture(2);
     const auto& cat = state_.stats.cat_table;

@@ -6,11 +6,12 @@
 #include <functional>
 
 #include "display/window_controls.h"
+#include "mapdata/load_display.h"
 #include "mapdata/state.h"
 
 namespace mirelt {
 
-class StatsPanel {
+class StatsPanel : public LoadPanel {
   public:
     // `beep` sounds the system beep (between the table's rows and its totals).
     StatsPanel(AppState& state, WindowControls& controls, std::function<void()> beep);
@@ -19,10 +20,11 @@ class StatsPanel {
     // before the first `initial`; nothing in this panel changes it afterwards.
     void set_table_scale();
 
-    void initial();
-    void print_cat_table();
-    void show_drive_info();
-    void show_summary();
+    void initial() override;
+    void show_entry_text(const std::string& text) override;
+    void show_drive_info() override;
+    void print_cat_table() override;
+    void show_summary() override;
 
   private:
     AppState& state_;

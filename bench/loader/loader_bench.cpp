@@ -10,33 +10,10 @@
 #include "mapdata/field_reader.h"
 #include "mapdata/map_loader.h"
 #include "mapdata/map_statistics.h"
+#include "tests/support/null_display.h"
 
 namespace mirelt {
 namespace {
-
-// Keeps the statistics as the real panels do (reset, totals), draws nothing.
-class NullDisplay : public LoadDisplay {
-  public:
-    explicit NullDisplay(AppState& state) : state_(state) {}
-    bool failed = false;
-    void initial() override { clear_map_statistics(state_.stats); }
-    void show_entry_text(const std::string&) override {}
-    void select_drive(const std::string&) override {}
-    void set_caption(const std::string&) override {}
-    void set_busy_pointer(bool) override {}
-    void beep() override {}
-    void message_box(const std::string&) override { failed = true; }
-    void process_events() override {}
-    void show_drive_info() override {}
-    void show_summary() override {}
-    void setup_map() override {}
-    void mark_map_end() override {}
-    void set_bmp(std::int16_t, std::int32_t) override {}
-    void print_cat_table() override { complete_totals_row(state_.stats); }
-
-  private:
-    AppState& state_;
-};
 
 void set_counters(benchmark::State& state, const std::string& path) {
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
@@ -65,13 +42,13 @@ void BM_ReadFields(benchmark::State& state) {
 void BM_FullLoad(benchmark::State& state) {
     const std::string& path = bench_map_path(static_cast<std::int32_t>(state.range(0)));
     AppState app;
-    NullDisplay display(app);
-    MapLoader loader(app, display);
+    test::NullDisplay display(app);
+    MapLoader loader(app, display, display, display);
     for (auto _ : state) {
         loader.disp_map(path);
         benchmark::DoNotOptimize(app.stats.cat_table[kTotalsRow][kTotal]);
     }
-    if (display.failed) state.SkipWithError("the map failed to load");
+    if (display.failed()) state.SkipWithError("the map failed to load");
     state.counters["clusters_counted"] = app.stats.cat_table[kTotalsRow][kTotal];
     set_counters(state, path);
 }

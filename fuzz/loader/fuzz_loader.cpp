@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "mapdata/map_loader.h"
 #include "mapdata/map_statistics.h"
 #include "mapdata/numeric.h"
+#include "tests/support/null_display.h"
 
 namespace {
 
@@ -19,39 +21,6 @@ using namespace mirelt;
 void check(bool ok) {
     if (!ok) std::abort();
 }
-
-class NullDisplay : public LoadDisplay {
-  public:
-    explicit NullDisplay(AppState& state) : state_(state) {}
-    int messages = 0, beeps = 0, tables = 0, summaries = 0;
-    std::string message;
-
-    void initial() override { clear_map_statistics(state_.stats); }
-    void show_entry_text(const std::string&) override {}
-    void select_drive(const std::string& drive) override {
-        if (drive != "D:") throw LoadFailure("no drive");
-    }
-    void set_caption(const std::string&) override {}
-    void set_busy_pointer(bool) override {}
-    void beep() override { ++beeps; }
-    void message_box(const std::string& text) override {
-        ++messages;
-        message = text;
-    }
-    void process_events() override {}
-    void show_drive_info() override {}
-    void show_summary() override { ++summaries; }
-    void setup_map() override {}
-    void mark_map_end() override {}
-    void set_bmp(std::int16_t np, std::int32_t) override { check(np >= 0 && np <= 9); }
-    void print_cat_table() override {
-        ++tables;
-        complete_totals_row(state_.stats);
-    }
-
-  private:
-    AppState& state_;
-};
 
 }  // namespace
 
@@ -64,11 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     AppState state;
-    NullDisplay display(state);
-    MapLoader loader(state, display);
+    test::NullDisplay display(state, std::set<std::string>{"D:"});
+    MapLoader loader(state, display, display, display);
     std::istringstream in(bytes);
     loader.disp_map(in, "fuzz.mxt");
     check(!loader.running());
+    check(display.lowest_np >= 0 && display.highest_np <= 9);
     if (display.messages > 0) {
         check(display.messages == 1 && display.beeps == 0);
         check(display.message == MapLoader::failure_message("fuzz.mxt"));

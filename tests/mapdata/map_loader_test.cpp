@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "mapdata/map_statistics.h"
-#include "tests/mapdata/recording_display.h"
 #include "tests/mapdata/temp_dir.h"
+#include "tests/support/recording_display.h"
 
 namespace mirelt {
 namespace {
@@ -52,7 +52,7 @@ class MapLoaderTest : public testing::Test {
     test::TempDir dir;
     AppState state;
     test::RecordingDisplay display{state};
-    MapLoader loader{state, display, std::chrono::hours(1)};
+    MapLoader loader{state, display, display, display, std::chrono::hours(1)};
 };
 
 TEST_F(MapLoaderTest, LoadsAMapCallingTheDisplaysInOrder) {
@@ -148,7 +148,8 @@ TEST_F(MapLoaderTest, TwoLoadsInARowEqualOneLoadOfTheSecond) {
 
     AppState fresh_state;
     test::RecordingDisplay fresh_display{fresh_state};
-    MapLoader fresh{fresh_state, fresh_display, std::chrono::hours(1)};
+    MapLoader fresh{fresh_state, fresh_display, fresh_display, fresh_display,
+                    std::chrono::hours(1)};
     fresh.disp_map(dir.write("again.mxt", second));
     EXPECT_EQ(after_two.cat_table, fresh_state.stats.cat_table);
     EXPECT_EQ(after_two.fill_hist, fresh_state.stats.fill_hist);
@@ -208,7 +209,7 @@ TEST_F(MapLoaderTest, LfOnlyFileReadsTheSame) {
 }
 
 TEST_F(MapLoaderTest, ProcessesEventsBeforeEachTopLevelFieldWhenAlwaysDue) {
-    MapLoader eager{state, display, std::chrono::nanoseconds(0)};
+    MapLoader eager{state, display, display, display, std::chrono::nanoseconds(0)};
     display.log.clear();
     eager.disp_map(dir.write("m.mxt", kHeader + crlf({"1:\\a", "1", "5", "6"})));
     const Log expected{
@@ -226,7 +227,7 @@ TEST_F(MapLoaderTest, ProcessesEventsAgainOnceTheIntervalHasPassed) {
     for (int c = 0; c < kClusters; ++c) map += std::to_string(2 + c % 98) + "\r\n";
     const std::string path = dir.write("long.mxt", map);
 
-    MapLoader paced{state, display, std::chrono::milliseconds(1)};
+    MapLoader paced{state, display, display, display, std::chrono::milliseconds(1)};
     display.on_events = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
     display.log.clear();
     paced.disp_map(path);

@@ -12,45 +12,47 @@
 #include <string>
 #include <vector>
 
-#include "mapdata/load_display.h"
 #include "mapdata/map_loader.h"
 #include "scan/child_process.h"
 #include "scan/scan_dialog.h"
 #include "tests/scan/scan_test_support.h"
+#include "tests/support/recording_display.h"
 
 namespace mirelt {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingDisplay : public LoadDisplay {
-  public:
-    void initial() override { ++initials; }
-    void show_entry_text(const std::string& text) override { entries.push_back(text); }
-    void select_drive(const std::string& drive) override { drives.push_back(drive); }
-    void set_caption(const std::string& caption) override { captions.push_back(caption); }
-    void set_busy_pointer(bool) override {}
-    void beep() override {}
-    void message_box(const std::string& text) override { messages.push_back(text); }
-    void process_events() override {}
-    void show_drive_info() override {}
-    void show_summary() override { ++summaries; }
-    void setup_map() override {}
-    void mark_map_end() override {}
-    void set_bmp(std::int16_t np, std::int32_t mp) override {
-        cells.push_back({np, mp, int(entries.size()) - 1});
-    }
-    void print_cat_table() override {}
-
+// What a load showed, read back from the recording display's log: the entries in
+// order, the drives selected and each cluster drawn with the entry it belongs to.
+struct Shown {
     struct Cell {
         std::int16_t np;
         std::int32_t mp;
         int entry;  // index into entries
     };
-    int initials = 0, summaries = 0;
-    std::vector<std::string> entries, drives, captions, messages;
+    std::vector<std::string> entries, drives;
     std::vector<Cell> cells;
 };
+
+Shown shown_by(const test::RecordingDisplay& display) {
+    Shown shown;
+    for (const std::string& e : display.log) {
+        const std::size_t space = e.find(' ');
+        const std::string name = e.substr(0, space);
+        const std::string rest = space == std::string::npos ? "" : e.substr(space + 1);
+        if (name == "text") {
+            shown.entries.push_back(rest);
+        } else if (name == "select") {
+            shown.drives.push_back(rest);
+        } else if (name == "bmp") {
+            const std::size_t gap = rest.find(' ');
+            shown.cells.push_back({static_cast<std::int16_t>(std::stoi(rest.substr(0, gap))),
+                                   std::stoi(rest.substr(gap + 1)), int(shown.entries.size()) - 1});
+        }
+    }
+    return shown;
+}
 
 void run_tool(const std::vector<std::string>& argv) {
     std::string err;
@@ -66,7 +68,7 @@ std::string find_tool(const std::vector<std::string>& candidates) {
     return candidates.front();
 }
 
-int entry_index(const RecordingDisplay& display, const std::string& tail) {
+int entry_index(const Shown& display, const std::string& tail) {
     for (std::size_t i = 0; i < display.entries.size(); ++i) {
         const std::string& e = display.entries[i];
         if (e.size() >= tail.size() && e.compare(e.size() - tail.size(), tail.size(), tail) == 0)
@@ -96,8 +98,8 @@ TEST(RealScan, ScansAFat12ImageAndLoadsItsMap) {
     AppState state;
     state.texts.app_dir = app_dir;
     state.texts.cur_drive = "X:";
-    RecordingDisplay display;
-    MapLoader loader(state, display);
+    test::RecordingDisplay display(state, {"X:"});
+    MapLoader loader(state, display, display, display);
     std::vector<std::string> dialog_messages;
     ScanHooks hooks;
     hooks.initial = [&] { display.initial(); };
@@ -112,29 +114,30 @@ TEST(RealScan, ScansAFat12ImageAndLoadsItsMap) {
     ASSERT_TRUE(dialog_messages.empty()) << dialog_messages.front();
     ASSERT_TRUE(display.messages.empty()) << display.messages.front();
     EXPECT_TRUE(test::exists(app_dir + "/Mirelt_X.mxt"));
-    EXPECT_EQ(display.drives, std::vector<std::string>{"X:"});
-    EXPECT_EQ(display.summaries, 1);
+    const Shown shown = shown_by(display);
+    EXPECT_EQ(shown.drives, std::vector<std::string>{"X:"});
+    EXPECT_EQ(display.count("summary"), 1u);
     EXPECT_EQ(state.drive.map_drive, "X:");
     EXPECT_EQ(state.drive.sector_len, 512);
     EXPECT_EQ(state.drive.cluster_len, 1024);
 
     constexpr int kUsed = 3 + 1 + 5;
     EXPECT_EQ(state.drive.total_clusters - state.drive.free_clusters, kUsed);
-    EXPECT_EQ(int(display.cells.size()), kUsed);
+    EXPECT_EQ(int(shown.cells.size()), kUsed);
     std::set<std::int32_t> distinct;
-    for (const auto& cell : display.cells) {
+    for (const auto& cell : shown.cells) {
         distinct.insert(cell.mp);
         EXPECT_GE(cell.mp, 2);
         EXPECT_LE(cell.mp, state.drive.total_clusters + 1);
     }
     EXPECT_EQ(int(distinct.size()), kUsed);
 
-    const int readme = entry_index(display, "README.TXT");
-    const int data = entry_index(display, "DATA.BIN");
+    const int readme = entry_index(shown, "README.TXT");
+    const int data = entry_index(shown, "DATA.BIN");
     ASSERT_GE(readme, 0);
     ASSERT_GE(data, 0);
     auto cells_of = [&](int entry) {
-        return std::count_if(display.cells.begin(), display.cells.end(),
+        return std::count_if(shown.cells.begin(), shown.cells.end(),
                              [&](const auto& c) { return c.entry == entry; });
     };
     EXPECT_EQ(cells_of(readme), 3);

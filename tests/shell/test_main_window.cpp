@@ -188,8 +188,8 @@ TEST(WindowServices, BusyPointerIsTheHourglassUntilReset) {
 TEST(WindowServices, EntryTextGoesToText10) {
     Window win(environment({}));
     auto* box = win.w.findChild<QLineEdit*>("Text10");
-    win.w.set_entry_text("1:\\DIR\\A.TXT");
-    win.w.set_entry_text("1:\\DIR\\B.TXT");
+    win.w.stats_panel().show_entry_text("1:\\DIR\\A.TXT");
+    win.w.stats_panel().show_entry_text("1:\\DIR\\B.TXT");
     EXPECT_EQ(win.w.controls().text(10), "1:\\DIR\\B.TXT");
     // The box shows the latest entry at the next turn of the event loop.
     QCoreApplication::processEvents();

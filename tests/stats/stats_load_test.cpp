@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "display/map_painter.h"
-#include "mapdata/load_display.h"
-#include "mapdata/load_failure.h"
 #include "mapdata/map_loader.h"
 #include "recording_controls.h"
 #include "stats/stats_panel.h"
+#include "tests/support/recording_display.h"
 
 namespace mirelt {
 namespace {
@@ -25,49 +24,12 @@ namespace fs = std::filesystem;
 using test::Op;
 using test::RecordingControls;
 
-// The loader's displays: the panel and painter on recording surfaces, the window
-// services kept for inspection.
-class PanelDisplay : public LoadDisplay {
-  public:
-    PanelDisplay(AppState& state, RecordingControls& controls)
-        : controls_(controls),
-          panel_(state, controls, [this] { beep(); }),
-          painter_(state, controls) {
-        panel_.set_table_scale();
-        panel_.initial();
-    }
-
-    void initial() override { panel_.initial(); }
-    void show_entry_text(const std::string& text) override { controls_.set_text(10, text); }
-    void select_drive(const std::string& drive) override {
-        if (!drives.count(drive)) throw LoadFailure("no drive " + drive);
-    }
-    void set_caption(const std::string& text) override { caption = text; }
-    void set_busy_pointer(bool on) override { busy = on; }
-    void beep() override { controls_.beep(); }
-    void message_box(const std::string& text) override { messages.push_back(text); }
-    void process_events() override {}
-    void show_drive_info() override { panel_.show_drive_info(); }
-    void show_summary() override { panel_.show_summary(); }
-    void setup_map() override { painter_.setup_map(); }
-    void mark_map_end() override { painter_.mark_map_end(); }
-    void set_bmp(std::int16_t np, std::int32_t mp) override { painter_.set_bmp(np, mp); }
-    void print_cat_table() override { panel_.print_cat_table(); }
-
-    std::set<std::string> drives{"A:", "C:"};
-    std::string caption;
-    bool busy = false;
-    std::vector<std::string> messages;
-
-  private:
-    RecordingControls& controls_;
-    StatsPanel panel_;
-    MapPainter painter_;
-};
-
 class StatsLoadTest : public testing::Test {
   protected:
     StatsLoadTest() {
+        display.on_beep = [this] { controls.beep(); };
+        panel.set_table_scale();
+        panel.initial();
         std::string pattern = (fs::temp_directory_path() / "mirelt-stats-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("no temp dir");
         dir_ = pattern;
@@ -120,8 +82,11 @@ class StatsLoadTest : public testing::Test {
     fs::path dir_;
     AppState state;
     RecordingControls controls;
-    PanelDisplay display{state, controls};
-    MapLoader loader{state, display};
+    // The loader's host, kept for inspection; the real panel and painter on recording surfaces.
+    test::RecordingDisplay display{state, {"A:", "C:"}};
+    StatsPanel panel{state, controls, [this] { display.beep(); }};
+    MapPainter painter{state, controls};
+    MapLoader loader{state, display, panel, painter};
 };
 
 // A 16 MiB drive: 4096 clusters of 4096 bytes, 85 free; a directory and three files.

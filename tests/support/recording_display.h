@@ -1,7 +1,8 @@
 #pragma once
 
-// A LoadDisplay that logs every call in order, resets and totals the statistics as the
-// real panels do, and knows a fixed set of drives.
+// The loader's host, panel and map in one test double: it logs every call in order,
+// resets and totals the statistics as the real panel does, fails the summary where the
+// real one divides by zero, and knows a fixed set of drives.
 
 #include <functional>
 #include <new>
@@ -16,7 +17,7 @@
 
 namespace mirelt::test {
 
-class RecordingDisplay : public LoadDisplay {
+class RecordingDisplay : public LoadHost, public LoadPanel, public LoadMap {
   public:
     explicit RecordingDisplay(AppState& state, std::set<std::string> drives = {"C:", "D:"})
         : state_(state), drives_(std::move(drives)) {}
@@ -26,25 +27,52 @@ class RecordingDisplay : public LoadDisplay {
     // when a limit of theirs is passed; `throw_other` throws something else than LoadFailure.
     std::string throw_on;
     bool throw_other = false;
+    // Run inside process_events and beep, after the call is logged.
+    std::function<void()> on_events;
+    std::function<void()> on_beep;
 
+    // What the calls left, beside the log.
+    std::string caption;
+    bool busy = false;
+    std::vector<std::string> messages;
+
+    // LoadHost
+    void set_busy_pointer(bool on) override {
+        record(on ? "busy" : "idle");
+        busy = on;
+    }
+    void beep() override {
+        record("beep");
+        if (on_beep) on_beep();
+    }
+    void message_box(const std::string& text) override {
+        record("message " + text);
+        messages.push_back(text);
+    }
+    void process_events() override {
+        record("events");
+        if (on_events) on_events();
+    }
+    void set_caption(const std::string& text) override {
+        record("caption " + text);
+        caption = text;
+    }
+    void select_drive(const std::string& drive) override {
+        record("select " + drive);
+        if (!drives_.contains(drive)) throw LoadFailure("no drive " + drive);
+    }
+
+    // LoadPanel
     void initial() override {
         record("initial");
         clear_map_statistics(state_.stats);
     }
     void show_entry_text(const std::string& text) override { record("text " + text); }
-    void select_drive(const std::string& drive) override {
-        record("select " + drive);
-        if (!drives_.contains(drive)) throw LoadFailure("no drive " + drive);
-    }
-    void set_caption(const std::string& caption) override { record("caption " + caption); }
-    void set_busy_pointer(bool busy) override { record(busy ? "busy" : "idle"); }
-    void beep() override { record("beep"); }
-    void message_box(const std::string& text) override { record("message " + text); }
-    void process_events() override {
-        record("events");
-        if (on_events) on_events();
-    }
     void show_drive_info() override { record("drive_info"); }
+    void print_cat_table() override {
+        record("table");
+        complete_totals_row(state_.stats);
+    }
     void show_summary() override {
         record("summary");
         // Like the real panel's summary, fail on the divisions by zero a load can leave.
@@ -52,17 +80,13 @@ class RecordingDisplay : public LoadDisplay {
             throw LoadFailure("no used clusters");
         if (state_.stats.file_count == 0) throw LoadFailure("no sized files");
     }
+
+    // LoadMap
     void setup_map() override { record("setup_map"); }
     void mark_map_end() override { record("mark_map_end"); }
     void set_bmp(std::int16_t np, std::int32_t mp) override {
         record("bmp " + std::to_string(np) + " " + std::to_string(mp));
     }
-    void print_cat_table() override {
-        record("table");
-        complete_totals_row(state_.stats);
-    }
-
-    std::function<void()> on_events;
 
     void record(std::string entry) {
         const std::string name = entry.substr(0, entry.find(' '));
