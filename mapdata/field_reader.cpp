@@ -2,9 +2,12 @@
 
 #include "mapdata/cp932_decoder.h"
 #include "mapdata/load_failure.h"
+#include "mapdata/map_format.h"
 #include "mapdata/utf8.h"
 
 namespace mirelt {
+
+using namespace map_format;
 
 namespace {
 
@@ -26,7 +29,7 @@ FieldReader::FieldReader(std::istream& in) : in_(in) {
         const std::size_t n = read_chunk(raw_.data(), raw_.size());
         if (n == 0) break;
         const std::string_view chunk(raw_.data(), n);
-        const std::size_t eof = chunk.find('\x1A');
+        const std::size_t eof = chunk.find(kEndOfFile);
         validator.feed(chunk.substr(0, eof));
         if (eof != std::string_view::npos) break;
     }
@@ -63,7 +66,7 @@ bool FieldReader::refill() {
         }
         if (n == 0) input_done_ = true;
         // Ctrl-Z marks the end of a DOS text file; whatever follows it is not text.
-        if (const std::size_t eof = text_.find('\x1A'); eof != std::string::npos) {
+        if (const std::size_t eof = text_.find(kEndOfFile); eof != std::string::npos) {
             text_.resize(eof);
             input_done_ = true;
         }
@@ -90,9 +93,9 @@ void FieldReader::take_until(std::string& field, bool quoted) {
         const char* const end = text_.data() + text_.size();
         const char* p = begin;
         if (quoted) {
-            while (p != end && *p != '"' && !is_line_end(*p)) ++p;
+            while (p != end && *p != kQuote && !is_line_end(*p)) ++p;
         } else {
-            while (p != end && *p != ',' && !is_line_end(*p)) ++p;
+            while (p != end && *p != kFieldSeparator && !is_line_end(*p)) ++p;
         }
         if (field.size() + static_cast<std::size_t>(p - begin) > kMaxFieldBytes) {
             throw LoadFailure("field too long");
@@ -104,13 +107,14 @@ void FieldReader::take_until(std::string& field, bool quoted) {
 }
 
 void FieldReader::skip_to_delimiter() {
-    for (int c = peek(); c >= 0 && c != ',' && !is_line_end(static_cast<char>(c)); c = peek())
+    for (int c = peek(); c >= 0 && c != kFieldSeparator && !is_line_end(static_cast<char>(c));
+         c = peek())
         ++pos_;
 }
 
 void FieldReader::consume_delimiter() {
     const int c = peek();
-    if (c == ',' || c == '\n') {
+    if (c == kFieldSeparator || c == '\n') {
         ++pos_;
     } else if (c == '\r') {
         ++pos_;
@@ -126,10 +130,10 @@ void FieldReader::read_field(std::string& field) {
         ++pos_;
         c = peek();
     }
-    if (c == '"') {
+    if (c == kQuote) {
         ++pos_;
         take_until(field, true);
-        if (peek() == '"') {
+        if (peek() == kQuote) {
             ++pos_;
             skip_to_delimiter();
         }

@@ -6,6 +6,7 @@
 #include "mapdata/event_throttle.h"
 #include "mapdata/field_reader.h"
 #include "mapdata/load_failure.h"
+#include "mapdata/map_format.h"
 #include "mapdata/map_statistics.h"
 #include "mapdata/numeric.h"
 #include "mapdata/utf8.h"
@@ -83,9 +84,9 @@ void MapLoader::read_map(std::istream& in) {
         if (events.due()) host_.process_events();
         reader.read_field(work_str);
         const std::string_view second = second_char(work_str);
-        if (second == ":") {
+        if (second == map_format::kEntryMark) {
             entry_record(reader);
-        } else if (second == "/") {
+        } else if (second == map_format::kHeaderMark) {
             header_record(reader);
         } else {
             const std::int32_t mp = read_number(work_str);
@@ -101,7 +102,7 @@ void MapLoader::entry_record(FieldReader& reader) {
     const std::string& record = state_.texts.work_str;
     skip_numbers_ = false;
     np_ = path_number(record);
-    directory_ = last_char(record) == "\\";
+    directory_ = last_char(record) == map_format::kDirectoryEnd;
     panel_.show_entry_text(record);
     state_.map.prev_cluster = 0;
     reader.read_field(field_);

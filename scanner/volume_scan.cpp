@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mapdata/map_format.h"
 #include "scanner/cluster_chain.h"
 #include "scanner/directory_reader.h"
 #include "scanner/fat_table.h"
@@ -259,7 +260,8 @@ class Scan {
                 }
             }
         }
-        map_.entry(std::min(depth, 9), path, entry.directory ? 0 : entry.size, chain.clusters);
+        map_.entry(std::min(depth, map_format::kMaxPathNumber), path,
+                   entry.directory ? 0 : entry.size, chain.clusters);
         show(path, chain.clusters);
         if (!entry.directory || chain.clusters.empty()) return std::nullopt;
         if (chain.shared_from == 0) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mapdata/load_failure.h"
+#include "mapdata/map_format.h"
 #include "mapdata/map_loader.h"
 #include "mapdata/map_statistics.h"
 #include "mapdata/numeric.h"
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in(bytes);
     loader.disp_map(in, "fuzz.mxt");
     check(!loader.running());
-    check(display.lowest_np >= 0 && display.highest_np <= 9);
+    check(display.lowest_np >= map_format::kMinPathNumber &&
+          display.highest_np <= map_format::kMaxPathNumber);
     if (display.messages > 0) {
         check(display.messages == 1 && display.beeps == 0);
         check(display.message == MapLoader::failure_message("fuzz.mxt"));
