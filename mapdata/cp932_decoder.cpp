@@ -2,8 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include "mapdata/load_failure.h"
+#include <stdexcept>
 
 namespace mirelt {
 
@@ -14,7 +13,7 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 }  // namespace
 
 Cp932Decoder::Cp932Decoder() : cd_(iconv_open("UTF-8", "CP932")) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw LoadFailure("no CP932 converter");
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
 }
 
 Cp932Decoder::~Cp932Decoder() {
@@ -40,7 +39,7 @@ void Cp932Decoder::decode(std::string_view bytes, bool final, std::string& out) 
             carry_.assign(in, in_left);
             break;
         }
-        if (errno != EILSEQ && errno != EINVAL) throw LoadFailure("CP932 conversion failed");
+        if (errno != EILSEQ && errno != EINVAL) throw std::runtime_error("CP932 conversion failed");
         std::memcpy(dst, kReplacement.data(), kReplacement.size());
         dst += kReplacement.size();
         dst_left -= kReplacement.size();
@@ -48,6 +47,16 @@ void Cp932Decoder::decode(std::string_view bytes, bool final, std::string& out) 
         --in_left;
     }
     out.resize(static_cast<std::size_t>(dst - out.data()));
+}
+
+std::string Cp932Decoder::decode(std::string_view bytes) {
+    carry_.clear();
+    bool ascii = true;
+    for (const char c : bytes) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(bytes);
+    std::string out;
+    decode(bytes, true, out);
+    return out;
 }
 
 }  // namespace mirelt

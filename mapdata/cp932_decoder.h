@@ -1,6 +1,7 @@
 #pragma once
 
-// Streaming conversion of code page 932 (Shift_JIS as Windows writes it) to UTF-8.
+// Code page 932 (Shift_JIS as Windows writes it) to UTF-8, for the map reader (a stream
+// decoded chunk by chunk) and the scanner (one short name at a time). Plain C++ on iconv.
 
 #include <iconv.h>
 
@@ -11,7 +12,7 @@ namespace mirelt {
 
 class Cp932Decoder {
   public:
-    Cp932Decoder();  // LoadFailure when the system has no CP932 converter
+    Cp932Decoder();  // std::runtime_error when the system has no CP932 converter
     ~Cp932Decoder();
     Cp932Decoder(const Cp932Decoder&) = delete;
     Cp932Decoder& operator=(const Cp932Decoder&) = delete;
@@ -21,6 +22,10 @@ class Cp932Decoder {
     // CP932 becomes U+FFFD and decoding resumes at the next byte, so a malformed lead byte
     // never swallows a following comma or line end.
     void decode(std::string_view bytes, bool final, std::string& out);
+
+    // The UTF-8 text of `bytes` alone, with the same replacements; a character cut off at
+    // the end is malformed. Any bytes held back by the streaming form are dropped first.
+    std::string decode(std::string_view bytes);
 
   private:
     iconv_t cd_;

@@ -1,48 +1,6 @@
 #include "scanner/names.h"
 
-#include <iconv.h>
-
-#include <stdexcept>
-
 namespace mirelt {
-
-Cp932Decoder::Cp932Decoder() {
-    iconv_t cd = ::iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
-    cd_ = cd;
-}
-
-Cp932Decoder::~Cp932Decoder() {
-    ::iconv_close(static_cast<iconv_t>(cd_));
-}
-
-std::string Cp932Decoder::decode(std::string_view bytes) {
-    std::string out;
-    bool ascii = true;
-    for (char c : bytes) ascii &= static_cast<unsigned char>(c) < 0x80;
-    if (ascii) return std::string(bytes);
-
-    auto cd = static_cast<iconv_t>(cd_);
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string in(bytes);
-    char* src = in.data();
-    std::size_t src_left = in.size();
-    char buf[64];
-    while (src_left > 0) {
-        char* dst = buf;
-        std::size_t dst_left = sizeof buf;
-        std::size_t r = ::iconv(cd, &src, &src_left, &dst, &dst_left);
-        out.append(buf, static_cast<std::size_t>(dst - buf));
-        if (r == static_cast<std::size_t>(-1) && src_left > 0 && dst_left == sizeof buf) {
-            // An invalid or incomplete sequence: mark one byte and go on after it.
-            append_utf8(out, U'\uFFFD');
-            ++src;
-            --src_left;
-            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    return out;
-}
 
 std::uint8_t short_name_checksum(std::span<const std::uint8_t, 11> raw) {
     std::uint8_t sum = 0;

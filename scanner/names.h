@@ -8,21 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "mapdata/cp932_decoder.h"
+
 namespace mirelt {
-
-// Decodes code page 932 (Shift_JIS) text; bytes that are not valid become U+FFFD.
-class Cp932Decoder {
-  public:
-    Cp932Decoder();
-    ~Cp932Decoder();
-    Cp932Decoder(const Cp932Decoder&) = delete;
-    Cp932Decoder& operator=(const Cp932Decoder&) = delete;
-
-    std::string decode(std::string_view bytes);
-
-  private:
-    void* cd_;  // iconv_t
-};
 
 // NAME.EXT of the 11 name bytes of an entry: trailing blanks dropped, a leading 0x05
 // read as 0xE5, the lower-case flags (entry byte 12) applied to ASCII letters.
