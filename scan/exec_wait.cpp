@@ -9,20 +9,10 @@
 
 #include "scan/process_watcher.h"
 #include "scan/scan_console.h"
-#include "scan/scanner_command.h"
 
 namespace mirelt {
 
 namespace {
-
-QString command_title(const std::vector<std::string>& argv) {
-    std::string line;
-    for (const std::string& arg : argv) {
-        if (!line.empty()) line += ' ';
-        line += shell_quote(arg);
-    }
-    return QString::fromStdString(line);
-}
 
 class BusyCursor {
   public:
@@ -34,15 +24,15 @@ class BusyCursor {
 
 }  // namespace
 
-ExecResult exec_wait(const std::vector<std::string>& argv, bool wait, QWidget* owner) {
+ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner) {
     auto child = std::make_unique<ChildProcess>();
-    if (const int e = child->start(argv)) {
+    if (const int e = child->start(cmd.argv)) {
         ExecResult failed;
         failed.start_error = std::strerror(e);
         return failed;
     }
 
-    auto* console = new ScanConsole(command_title(argv), owner);
+    auto* console = new ScanConsole(QString::fromStdString(cmd.cmd_line), owner);
     console->setAttribute(Qt::WA_DeleteOnClose);
     if (owner) {
         const QRect over = owner->window()->frameGeometry();

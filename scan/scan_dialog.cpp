@@ -135,7 +135,7 @@ void ScanDialog::command1_click() {
     state_.texts.cmd_line = cmd.cmd_line;
 
     QWidget* owner = parentWidget() ? parentWidget() : this;
-    const ExecResult result = exec_wait(cmd.argv, true, owner);
+    const ExecResult result = exec_wait(cmd, true, owner);
     hide();
     scanning_ = false;
     // A failed scan must not pass off whatever older map stands at map_path as fresh.

@@ -17,11 +17,17 @@ ScannerCommand scanner_command(const std::string& app_dir, const std::string& cu
     ScannerCommand cmd;
     cmd.map_path = scan_map_path(app_dir, cur_drive);
     cmd.argv = {app_dir + "/mirelt7", cur_drive, std::to_string(opts), cmd.map_path};
-    for (const std::string& arg : cmd.argv) {
-        if (!cmd.cmd_line.empty()) cmd.cmd_line += ' ';
-        cmd.cmd_line += shell_quote(arg);
-    }
+    cmd.cmd_line = command_line(cmd.argv);
     return cmd;
+}
+
+std::string command_line(const std::vector<std::string>& argv) {
+    std::string line;
+    for (const std::string& arg : argv) {
+        if (!line.empty()) line += ' ';
+        line += shell_quote(arg);
+    }
+    return line;
 }
 
 std::string shell_quote(std::string_view word) {

@@ -26,6 +26,9 @@ std::string scan_map_path(const std::string& app_dir, const std::string& cur_dri
 ScannerCommand scanner_command(const std::string& app_dir, const std::string& cur_drive,
                                std::int16_t opts);
 
+// The words of `argv`, each shell-quoted, joined by blanks.
+std::string command_line(const std::vector<std::string>& argv);
+
 // One word for a POSIX shell: left bare when it holds only characters no shell treats
 // specially, otherwise in single quotes.
 std::string shell_quote(std::string_view word);

@@ -51,7 +51,8 @@ BENCHMARK(BM_FloodWithoutConsole)->Unit(benchmark::kMillisecond);
 void BM_FloodThroughExecWait(benchmark::State& state) {
     QWidget owner;
     owner.show();
-    for (auto _ : state) benchmark::DoNotOptimize(mirelt::exec_wait(kFlood, true, &owner));
+    const mirelt::ScannerCommand flood{kFlood, "", mirelt::command_line(kFlood)};
+    for (auto _ : state) benchmark::DoNotOptimize(mirelt::exec_wait(flood, true, &owner));
 }
 BENCHMARK(BM_FloodThroughExecWait)->Unit(benchmark::kMillisecond);
 

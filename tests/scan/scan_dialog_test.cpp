@@ -429,8 +429,8 @@ TEST_F(ScanDialogTest, ExecWaitWithoutWaitingAndWithAFailedStart) {
     slow.wait_for_go = true;
     test::place_stand_in(tmp.path(), slow);
     const std::string map_path = tmp.path() + "/Mirelt_C.mxt";
-    const ExecResult started =
-        exec_wait({tmp.path() + "/mirelt7", "C:", "0", map_path}, false, &owner);
+    const std::vector<std::string> argv{tmp.path() + "/mirelt7", "C:", "0", map_path};
+    const ExecResult started = exec_wait({argv, map_path, command_line(argv)}, false, &owner);
     EXPECT_TRUE(started.started);
     EXPECT_FALSE(test::exists(tmp.path() + "/go"));
     EXPECT_NE(visible_console(), nullptr);
@@ -440,7 +440,8 @@ TEST_F(ScanDialogTest, ExecWaitWithoutWaitingAndWithAFailedStart) {
     EXPECT_TRUE(QTest::qWaitFor([] { return visible_console() == nullptr; }, 20000));
     EXPECT_EQ(test::read_file(map_path), test::known_map("C:"));
 
-    const ExecResult failed = exec_wait({tmp.path() + "/nothing-here"}, true, &owner);
+    const std::vector<std::string> missing{tmp.path() + "/nothing-here"};
+    const ExecResult failed = exec_wait({missing, "", command_line(missing)}, true, &owner);
     EXPECT_FALSE(failed.started);
     EXPECT_EQ(failed.start_error, std::strerror(ENOENT));
     EXPECT_EQ(visible_console(), nullptr);
