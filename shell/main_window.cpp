@@ -11,6 +11,7 @@
 
 #include "mapdata/app_texts.h"
 #include "mapdata/load_failure.h"
+#include "platform/program_dir.h"
 #include "shell/about_box.h"
 #include "shell/menu_commands.h"
 #include "shell/startup_drive.h"
@@ -38,8 +39,7 @@ WindowLayout screen_layout(const FormEnvironment& env, double tpp) {
 }
 
 std::string program_dir(const FormEnvironment& env) {
-    return app_dir_from(env.app_dir ? *env.app_dir
-                                    : QCoreApplication::applicationDirPath().toStdString());
+    return env.app_dir ? app_dir_from(*env.app_dir) : mirelt::program_dir();
 }
 
 // Startup has no failure path: a drive table that cannot be read leaves the viewer
