@@ -4,23 +4,28 @@
 // first turn, then whenever `interval` has passed since the last time. Letting Qt process
 // events costs about a microsecond, far more than reading a field, so doing it at every
 // field would dominate a load; every 20 ms still keeps the map growing and menus usable.
+// The clock is given, so that tests can move time on without waiting.
 
 #include <chrono>
+#include <functional>
+#include <utility>
 
 namespace mirelt {
 
 class EventThrottle {
   public:
     using clock = std::chrono::steady_clock;
+    using Now = std::function<clock::time_point()>;
 
-    explicit EventThrottle(clock::duration interval) : interval_(interval) {}
+    explicit EventThrottle(clock::duration interval, Now now = clock::now)
+        : interval_(interval), now_(std::move(now)) {}
 
     bool due() {
         // Reading the clock costs as much as reading a field, so look at it every few turns.
         if (!first_ && interval_ > clock::duration::zero() && ++turns_ % kTurnsPerLook != 0) {
             return false;
         }
-        const auto now = clock::now();
+        const auto now = now_();
         if (first_ || now - last_ >= interval_) {
             first_ = false;
             last_ = now;
@@ -35,6 +40,7 @@ class EventThrottle {
     static constexpr unsigned kTurnsPerLook = 64;
 
     clock::duration interval_;
+    Now now_;
     unsigned turns_ = 0;
     clock::time_point last_{};
     bool first_ = true;

@@ -3,7 +3,6 @@
 #include <fstream>
 
 #include "mapdata/app_texts.h"
-#include "mapdata/event_throttle.h"
 #include "mapdata/field_reader.h"
 #include "mapdata/load_failure.h"
 #include "mapdata/map_format.h"
@@ -31,8 +30,13 @@ std::int16_t path_number(std::string_view record) {
 }  // namespace
 
 MapLoader::MapLoader(AppState& state, LoadHost& host, LoadPanel& panel, LoadMap& map,
-                     std::chrono::steady_clock::duration event_interval)
-    : state_(state), host_(host), panel_(panel), map_(map), event_interval_(event_interval) {}
+                     std::chrono::steady_clock::duration event_interval, EventThrottle::Now now)
+    : state_(state),
+      host_(host),
+      panel_(panel),
+      map_(map),
+      event_interval_(event_interval),
+      now_(std::move(now)) {}
 
 std::string MapLoader::failure_message(const std::string& fnname) {
     return "File Nmae " + fnname + " 読み込みエラー";
@@ -78,7 +82,7 @@ void MapLoader::disp_map(std::istream& in, const std::string& fnname) {
 
 void MapLoader::read_map(std::istream& in) {
     FieldReader reader(in);
-    EventThrottle events(event_interval_);
+    EventThrottle events(event_interval_, now_);
     std::string& work_str = state_.texts.work_str;
     while (!reader.at_end()) {
         if (events.due()) host_.process_events();

@@ -9,6 +9,7 @@
 #include <istream>
 #include <string>
 
+#include "mapdata/event_throttle.h"
 #include "mapdata/load_display.h"
 #include "mapdata/state.h"
 
@@ -20,8 +21,10 @@ class MapLoader {
   public:
     static constexpr std::chrono::milliseconds kEventInterval{20};
 
+    // `now` reads the clock that paces the processing of events.
     MapLoader(AppState& state, LoadHost& host, LoadPanel& panel, LoadMap& map,
-              std::chrono::steady_clock::duration event_interval = kEventInterval);
+              std::chrono::steady_clock::duration event_interval = kEventInterval,
+              EventThrottle::Now now = EventThrottle::clock::now);
 
     // Loads `fnname`. The host may run a nested event loop from process_events, so a
     // second call can arrive while a load runs: it is refused (does nothing, returns).
@@ -51,6 +54,7 @@ class MapLoader {
     LoadPanel& panel_;
     LoadMap& map_;
     std::chrono::steady_clock::duration event_interval_;
+    EventThrottle::Now now_;
     bool running_ = false;
 
     // The loader's own locals of one load.

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <initializer_list>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mapdata/map_statistics.h"
@@ -227,8 +226,11 @@ TEST_F(MapLoaderTest, ProcessesEventsAgainOnceTheIntervalHasPassed) {
     for (int c = 0; c < kClusters; ++c) map += std::to_string(2 + c % 98) + "\r\n";
     const std::string path = dir.write("long.mxt", map);
 
-    MapLoader paced{state, display, display, display, std::chrono::milliseconds(1)};
-    display.on_events = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    // A clock that only moves while the UI runs, each time by more than the interval.
+    EventThrottle::clock::time_point now{};
+    MapLoader paced{
+        state, display, display, display, std::chrono::milliseconds(1), [&] { return now; }};
+    display.on_events = [&] { now += std::chrono::milliseconds(2); };
     display.log.clear();
     paced.disp_map(path);
     display.on_events = nullptr;
