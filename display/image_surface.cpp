@@ -78,12 +78,6 @@ void ImageSurface::resize(int width_px, int height_px) {
     changed();
 }
 
-void ImageSurface::set_background(Rgb color) {
-    background_ = color;
-    image_.fill(to_qrgb(background_));
-    changed();
-}
-
 namespace {
 
 // Floor to int, far from every surface clamped to a value that still clips: std::floor

@@ -24,7 +24,6 @@ class ImageSurface : public Surface {
 
     // Keeps the drawn pixels that still fit and the user scale.
     void resize(int width_px, int height_px);
-    void set_background(Rgb color);
     Rgb background() const { return background_; }
     double twips_per_pixel() const { return twips_per_pixel_; }
     const QImage& image() const { return image_; }

@@ -57,10 +57,6 @@ inline i32 idiv32(i32 a, i32 b) {
     if (b == 0) throw LoadFailure("division by zero");
     return to_i32(static_cast<long long>(a) / b);
 }
-inline i16 mod16(i16 a, i16 b) {
-    if (b == 0) throw LoadFailure("division by zero");
-    return static_cast<i16>(a % b);
-}
 inline i32 mod32(i32 a, i32 b) {
     if (b == 0) throw LoadFailure("division by zero");
     return static_cast<i32>(static_cast<long long>(a) % b);

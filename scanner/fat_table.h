@@ -69,9 +69,6 @@ class FatTable {
                                     std::uint32_t copy) const;
 
     std::uint32_t max_cluster() const { return max_cluster_; }
-    // Bytes of the FAT that the source held (fewer than needed when it is truncated).
-    std::size_t bytes_read() const { return bytes_.size(); }
-    std::size_t bytes_needed() const { return needed_; }
 
   private:
     std::vector<std::uint8_t> bytes_;

@@ -84,10 +84,6 @@ void MenuBar::show_display_mode(int index) {
     dmode_items_[2]->setChecked(persistent);
 }
 
-bool MenuBar::persistent_mode() const {
-    return dmode_items_[2]->isChecked();
-}
-
 void MenuBar::begin_load() {
     if (++running_loads_ > 1) return;
     serch_items_[0]->setEnabled(false);

@@ -40,7 +40,6 @@ class MenuBar {
     // Check marks and "BMP保存(&S)" visibility of display mode entry 0 or 2; other
     // indexes change nothing.
     void show_display_mode(int index);
-    bool persistent_mode() const;
 
     // While a load runs the commands that start one ("検索(&S)", "クラスタ表示(&D)")
     // are disabled. Calls nest: they come back when every running load has ended.

@@ -45,7 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
         CheckedCase{"Idiv16MinByMinusOne", [] { return idiv16(-32768, -1); }, 0, true},
         CheckedCase{"Mod32SignOfDividend", [] { return mod32(-7, 2); }, -1, false},
         CheckedCase{"Mod32MinByMinusOne", [] { return mod32(-2147483647 - 1, -1); }, 0, false},
-        CheckedCase{"Mod16ByZero", [] { return mod16(7, 0); }, 0, true},
         CheckedCase{"To16Narrowing", [] { return to_i16(40000); }, 0, true},
         CheckedCase{"Round16TiesToEven", [] { return round16(4.5); }, 4, false},
         CheckedCase{"Round16TiesToEvenUp", [] { return round16(5.5); }, 6, false},

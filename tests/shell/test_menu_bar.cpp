@@ -79,7 +79,6 @@ TEST_F(MenuBarTest, StartsInDirectDrawingWithBmpSavingHidden) {
     EXPECT_FALSE(menu.save_bmp()->isVisible());
     EXPECT_TRUE(menu.dmode_item(0)->isChecked());
     EXPECT_FALSE(menu.dmode_item(2)->isChecked());
-    EXPECT_FALSE(menu.persistent_mode());
 }
 
 TEST_F(MenuBarTest, DisplayModeSetsMarksAndBmpVisibility) {
