@@ -143,10 +143,4 @@ void FieldReader::read_field(std::string& field) {
     consume_delimiter();
 }
 
-std::string FieldReader::read_field() {
-    std::string field;
-    read_field(field);
-    return field;
-}
-
 }  // namespace mirelt

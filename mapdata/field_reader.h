@@ -39,7 +39,6 @@ class FieldReader {
     bool at_end();
     // Replaces `field` with the next field; at the end of the input it throws LoadFailure.
     void read_field(std::string& field);
-    std::string read_field();
 
   private:
     bool refill();

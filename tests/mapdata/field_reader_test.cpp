@@ -12,12 +12,18 @@
 namespace mirelt {
 namespace {
 
+std::string next_field(FieldReader& reader) {
+    std::string field;
+    reader.read_field(field);
+    return field;
+}
+
 std::vector<std::string> all_fields(const std::string& bytes, MapEncoding* encoding = nullptr) {
     std::istringstream in(bytes);
     FieldReader reader(in);
     if (encoding != nullptr) *encoding = reader.encoding();
     std::vector<std::string> fields;
-    while (!reader.at_end()) fields.push_back(reader.read_field());
+    while (!reader.at_end()) fields.push_back(next_field(reader));
     return fields;
 }
 
@@ -115,9 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FieldReader, ReadingPastTheEndFails) {
     std::istringstream in("a\r\n");
     FieldReader reader(in);
-    EXPECT_EQ(reader.read_field(), "a");
+    EXPECT_EQ(next_field(reader), "a");
     EXPECT_TRUE(reader.at_end());
-    EXPECT_THROW(reader.read_field(), LoadFailure);
+    EXPECT_THROW(next_field(reader), LoadFailure);
 }
 
 // Fields and characters that straddle the 64 KiB reading chunks come out whole.
@@ -157,7 +163,7 @@ TEST(Cp932Decoder, HoldsBackACharacterSplitBetweenCalls) {
 TEST(FieldReader, OverlongFieldFails) {
     std::istringstream in(std::string(FieldReader::kMaxFieldBytes + 1, 'x'));
     FieldReader reader(in);
-    EXPECT_THROW(reader.read_field(), LoadFailure);
+    EXPECT_THROW(next_field(reader), LoadFailure);
 }
 
 }  // namespace
