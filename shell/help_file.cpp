@@ -46,6 +46,100 @@ QList<HelpKeyword> build_index(const QList<HelpTopic>& topics) {
     return index;
 }
 
+// The lines of a UTF-8 file, without a leading byte order mark; nothing when the bytes
+// are not UTF-8.
+std::optional<QStringList> text_lines(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.front().startsWith(QChar(0xfeff))) lines.front().remove(0, 1);
+    return lines;
+}
+
+// Reads a help file line by line; each step returns the error that ends the reading.
+class HelpParser {
+  public:
+    std::optional<QString> line(QString line, int line_no) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (line.startsWith(QLatin1Char('#'))) return {};
+        if (line.startsWith(QLatin1Char('='))) return topic_line(line, line_no);
+        if (help_.topics.isEmpty()) {
+            if (line.trimmed().isEmpty()) return {};
+            return at_line(line_no, QStringLiteral("最初のトピック行より前に本文があります。"));
+        }
+        if (line.startsWith(QLatin1Char('+'))) {
+            keyword_line(line);
+        } else if (line.trimmed().isEmpty()) {
+            end_paragraph();
+        } else {
+            body_line(line, line_no);
+        }
+        return {};
+    }
+
+    // After the last line: the checks that need the whole file.
+    std::optional<QString> finish() {
+        if (help_.topics.isEmpty()) return QStringLiteral("トピックがありません。");
+        end_paragraph();
+        for (const auto& [id, line_no] : link_lines_) {
+            if (help_.find(id) < 0)
+                return at_line(line_no,
+                               QStringLiteral("リンク先のトピック \"%1\" がありません。").arg(id));
+        }
+        if (help_.find(QString::fromLatin1(kHelpOnHelpTopic)) < 0)
+            return QStringLiteral("トピック \"%1\" (ヘルプの使い方) がありません。")
+                .arg(QString::fromLatin1(kHelpOnHelpTopic));
+        help_.keywords = build_index(help_.topics);
+        return {};
+    }
+
+    HelpFile take() { return std::move(help_); }
+
+  private:
+    // "=id|title" starts a topic.
+    std::optional<QString> topic_line(const QString& line, int line_no) {
+        const qsizetype bar = line.indexOf(QLatin1Char('|'));
+        if (bar < 0) return at_line(line_no, QStringLiteral("トピック行に \"|\" がありません。"));
+        const QString id = line.mid(1, bar - 1).trimmed();
+        const QString title = line.mid(bar + 1).trimmed();
+        if (!id_pattern().match(id).hasMatch())
+            return at_line(line_no, QStringLiteral("トピック名 \"%1\" は使えません。").arg(id));
+        if (title.isEmpty()) return at_line(line_no, QStringLiteral("トピックの題がありません。"));
+        if (help_.find(id) >= 0)
+            return at_line(line_no, QStringLiteral("トピック \"%1\" が二つあります。").arg(id));
+        if (!help_.topics.isEmpty()) end_paragraph();
+        help_.topics.append(HelpTopic{id, title, {}, {}});
+        return {};
+    }
+
+    // "+a; b" adds keywords to the current topic.
+    void keyword_line(const QString& line) {
+        for (const QString& k : line.mid(1).split(QLatin1Char(';'))) {
+            const QString keyword = k.trimmed();
+            if (!keyword.isEmpty()) help_.topics.back().keywords.append(keyword);
+        }
+    }
+
+    // Text of the current paragraph; a leading "\" escapes the line's first character.
+    void body_line(QString line, int line_no) {
+        if (line.startsWith(QLatin1Char('\\'))) line.remove(0, 1);
+        for (const auto& m : link_pattern().globalMatch(line)) {
+            link_lines_.emplace(m.captured(1).trimmed(), line_no);
+        }
+        paragraph_.append(line);
+    }
+
+    void end_paragraph() {
+        if (!paragraph_.isEmpty()) help_.topics.back().paragraphs.append(paragraph_.join('\n'));
+        paragraph_.clear();
+    }
+
+    HelpFile help_;
+    QStringList paragraph_;
+    std::map<QString, int> link_lines_;  // first use of each link target
+};
+
 }  // namespace
 
 int HelpFile::find(const QString& id) const {
@@ -59,78 +153,14 @@ std::optional<HelpFile> parse_help_file(const QByteArray& bytes, QString* error)
         if (error) *error = what;
         return std::nullopt;
     };
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return fail(QStringLiteral("UTF-8 のテキストではありません。"));
-
-    HelpFile help;
-    QStringList paragraph;
-    std::map<QString, int> link_lines;  // first use of each link target
-    auto end_paragraph = [&] {
-        if (!paragraph.isEmpty()) help.topics.back().paragraphs.append(paragraph.join('\n'));
-        paragraph.clear();
-    };
-
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.front().startsWith(QChar(0xfeff))) lines.front().remove(0, 1);
-    for (int n = 0; n < lines.size(); ++n) {
-        QString line = lines[n];
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        const int line_no = n + 1;
-        if (line.startsWith(QLatin1Char('#'))) continue;
-
-        if (line.startsWith(QLatin1Char('='))) {
-            const qsizetype bar = line.indexOf(QLatin1Char('|'));
-            if (bar < 0)
-                return fail(at_line(line_no, QStringLiteral("トピック行に \"|\" がありません。")));
-            const QString id = line.mid(1, bar - 1).trimmed();
-            const QString title = line.mid(bar + 1).trimmed();
-            if (!id_pattern().match(id).hasMatch())
-                return fail(
-                    at_line(line_no, QStringLiteral("トピック名 \"%1\" は使えません。").arg(id)));
-            if (title.isEmpty())
-                return fail(at_line(line_no, QStringLiteral("トピックの題がありません。")));
-            if (help.find(id) >= 0)
-                return fail(
-                    at_line(line_no, QStringLiteral("トピック \"%1\" が二つあります。").arg(id)));
-            if (!help.topics.isEmpty()) end_paragraph();
-            help.topics.append(HelpTopic{id, title, {}, {}});
-            continue;
-        }
-        if (help.topics.isEmpty()) {
-            if (line.trimmed().isEmpty()) continue;
-            return fail(
-                at_line(line_no, QStringLiteral("最初のトピック行より前に本文があります。")));
-        }
-        if (line.startsWith(QLatin1Char('+'))) {
-            for (const QString& k : line.mid(1).split(QLatin1Char(';'))) {
-                const QString keyword = k.trimmed();
-                if (!keyword.isEmpty()) help.topics.back().keywords.append(keyword);
-            }
-            continue;
-        }
-        if (line.trimmed().isEmpty()) {
-            end_paragraph();
-            continue;
-        }
-        if (line.startsWith(QLatin1Char('\\'))) line.remove(0, 1);
-        for (const auto& m : link_pattern().globalMatch(line)) {
-            link_lines.emplace(m.captured(1).trimmed(), line_no);
-        }
-        paragraph.append(line);
+    const std::optional<QStringList> lines = text_lines(bytes);
+    if (!lines) return fail(QStringLiteral("UTF-8 のテキストではありません。"));
+    HelpParser parser;
+    for (int n = 0; n < lines->size(); ++n) {
+        if (auto why = parser.line((*lines)[n], n + 1)) return fail(*why);
     }
-    if (help.topics.isEmpty()) return fail(QStringLiteral("トピックがありません。"));
-    end_paragraph();
-    for (const auto& [id, line_no] : link_lines) {
-        if (help.find(id) < 0)
-            return fail(at_line(
-                line_no, QStringLiteral("リンク先のトピック \"%1\" がありません。").arg(id)));
-    }
-    if (help.find(QString::fromLatin1(kHelpOnHelpTopic)) < 0)
-        return fail(QStringLiteral("トピック \"%1\" (ヘルプの使い方) がありません。")
-                        .arg(QString::fromLatin1(kHelpOnHelpTopic)));
-    help.keywords = build_index(help.topics);
-    return help;
+    if (auto why = parser.finish()) return fail(*why);
+    return parser.take();
 }
 
 std::string find_help_file(const std::string& dir) {
