@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "mapdata/app_texts.h"
+
 namespace mirelt {
 
 namespace {
@@ -29,7 +31,7 @@ HelpWindow::HelpWindow(QWidget* parent)
       view_(new QTextBrowser),
       back_(new QPushButton(QStringLiteral("戻る(&B)"))) {
     setObjectName(QStringLiteral("HelpWindow"));
-    setWindowTitle(QStringLiteral("Mirelt95 ヘルプ"));
+    setWindowTitle(QString::fromUtf8(kApplicationTitle) + QStringLiteral(" ヘルプ"));
     contents_->setObjectName(QStringLiteral("helpContents"));
     search_->setObjectName(QStringLiteral("helpSearch"));
     keywords_->setObjectName(QStringLiteral("helpKeywords"));
