@@ -166,7 +166,7 @@ TEST(DriveChange, SetsCurDriveAndCaption) {
     EXPECT_EQ(win.w.windowTitle().toStdString(), "ドライブ C:");
 }
 
-TEST(WindowServices, SelectingAnUnknownDriveFailsAndKeepsTheSelection) {
+TEST(WindowHost, SelectingAnUnknownDriveFailsAndKeepsTheSelection) {
     Window win(environment(two_drives(), "/work/demo"));
     EXPECT_THROW(win.w.select_drive("E:"), LoadFailure);
     EXPECT_EQ(win.w.state().texts.cur_drive, "D:");
@@ -175,7 +175,7 @@ TEST(WindowServices, SelectingAnUnknownDriveFailsAndKeepsTheSelection) {
     EXPECT_EQ(win.w.state().texts.cur_drive, "C:");
 }
 
-TEST(WindowServices, BusyPointerIsTheHourglassUntilReset) {
+TEST(WindowHost, BusyPointerIsTheHourglassUntilReset) {
     Window win(environment({}));
     win.w.set_busy_pointer(true);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
@@ -185,7 +185,7 @@ TEST(WindowServices, BusyPointerIsTheHourglassUntilReset) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(WindowServices, EntryTextGoesToText10) {
+TEST(WindowPanel, EntryTextGoesToText10) {
     Window win(environment({}));
     auto* box = win.w.findChild<QLineEdit*>("Text10");
     win.w.stats_panel().show_entry_text("1:\\DIR\\A.TXT");
@@ -202,7 +202,7 @@ TEST(WindowServices, EntryTextGoesToText10) {
 
 // Without a sink the loader's message is a real message box: title "Mirelt95", the
 // text, one OK button, modal over the window until it is answered.
-TEST(WindowServices, MessageBoxHasTheTitleTheTextAndOnlyOk) {
+TEST(WindowHost, MessageBoxHasTheTitleTheTextAndOnlyOk) {
     MainWindow w(environment({}));
     w.show();
     struct Seen {
