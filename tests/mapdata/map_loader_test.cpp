@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "mapdata/map_statistics.h"
-#include "tests/mapdata/temp_dir.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirelt {
 namespace {
@@ -374,7 +374,7 @@ TEST_F(MapLoaderTest, TellsWhetherTheLoadReadAHeaderRecord) {
 }
 
 TEST_F(MapLoaderTest, MissingOrUnreadableFileFails) {
-    for (const std::string& path : {(dir.path() / "absent.mxt").string(), dir.path().string()}) {
+    for (const std::string& path : {dir.file("absent.mxt"), dir.path()}) {
         display.log.clear();
         loader.disp_map(path);
         EXPECT_EQ(display.log, (Log{"busy", "initial", "idle",

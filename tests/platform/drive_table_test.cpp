@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/mount_table.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirelt {
 namespace {

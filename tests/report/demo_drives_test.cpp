@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/mapdata/temp_dir.h"
-#include "tests/report/spawn_output.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirelt {
 namespace {
@@ -57,7 +57,7 @@ struct Fsck {
 
 // fsck.fat -n ends with "IMAGE: N files, USED/TOTAL clusters".
 Fsck fsck_counts(const std::string& image) {
-    const Outcome o = run({"/sbin/fsck.fat", "-n", image});
+    const test::ChildOutcome o = test::run_child({"/sbin/fsck.fat", "-n", image});
     Fsck f;
     const std::size_t at = o.out.rfind(" files, ");
     if (at == std::string::npos) return f;
@@ -81,10 +81,10 @@ class DemoDrives : public ::testing::TestWithParam<DemoDrive> {
   protected:
     static void SetUpTestSuite() {
         dir = new test::TempDir;
-        const std::string d = dir->path().string();
-        made = run({"/bin/bash", MIRELT_DEMO_SCRIPT, d}).status == 0;
+        const std::string d = dir->path();
+        made = test::run_child({"/bin/bash", MIRELT_DEMO_SCRIPT, d}).status == 0;
         for (const char* program : {MIRELT7_PATH, MIRELT_REPORT_PATH})
-            fs::copy_file(program, dir->path() / fs::path(program).filename());
+            fs::copy_file(program, fs::path(dir->path()) / fs::path(program).filename());
     }
     static void TearDownTestSuite() {
         delete dir;
@@ -99,16 +99,17 @@ bool DemoDrives::made = false;
 TEST_P(DemoDrives, ScanToMapsThatTheReportLoads) {
     ASSERT_TRUE(made) << "scripts/make-demo-drives failed";
     const auto [letter, image_name] = GetParam();
-    const fs::path d = dir->path();
+    const fs::path d(dir->path());
     const std::string drive = std::string(1, char(std::toupper(letter[0]))) + ":";
     const std::string map = (d / ("Mirelt_" + std::string(letter) + ".mxt")).string();
 
-    const Outcome scan = run({(d / "mirelt7").string(), std::string(letter) + ":", "0", map});
+    const test::ChildOutcome scan =
+        test::run_child({(d / "mirelt7").string(), std::string(letter) + ":", "0", map});
     ASSERT_EQ(scan.status, 0);
     EXPECT_NE(scan.out.find(drive + " "), std::string::npos) << scan.out;
     EXPECT_NE(scan.out.find(", 0 warnings"), std::string::npos) << scan.out;
 
-    const Outcome report = run({(d / "mirelt-report").string(), map});
+    const test::ChildOutcome report = test::run_child({(d / "mirelt-report").string(), map});
     ASSERT_EQ(report.status, 0) << report.out;
     EXPECT_EQ(report.out.find("\nmessage\t"), std::string::npos) << report.out;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/mapdata/temp_dir.h"
-#include "tests/report/spawn_output.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirelt {
 namespace {
@@ -26,15 +26,17 @@ std::string loader_lines(const std::string& out) {
 class ReportProcess : public testing::Test {
   protected:
     void SetUp() override {
-        report = (dir.path() / "mirelt-report").string();
+        report = dir.file("mirelt-report");
         fs::copy_file(MIRELT_REPORT_PATH, report);
         fs::permissions(report, fs::perms::owner_all);
-        const std::string image = (dir.path() / "d.img").string();
-        ASSERT_EQ(run({"/sbin/mkfs.fat", "-C", image, "1440"}).status, 0);
+        const std::string image = dir.file("d.img");
+        ASSERT_EQ(test::run_child({"/sbin/mkfs.fat", "-C", image, "1440"}).status, 0);
         dir.write("mtools.conf", "drive d: file=\"" + image + "\"\n");
     }
 
-    Outcome report_on(const std::string& map) { return run({report, dir.write("map.mxt", map)}); }
+    test::ChildOutcome report_on(const std::string& map) {
+        return test::run_child({report, dir.write("map.mxt", map)});
+    }
 
     test::TempDir dir;
     std::string report;
@@ -49,7 +51,7 @@ const std::string kMap =
     "8:\\hidden\r\n1\r\n20\r\n";
 
 TEST_F(ReportProcess, PrintsWhatTheViewerShows) {
-    const Outcome o = report_on(kMap);
+    const test::ChildOutcome o = report_on(kMap);
     EXPECT_EQ(o.status, 0);
     // 3000 of 4096 bytes is 0.732 (bin 7); 4096 bytes fill two clusters (bin 10); 1 of
     // 2048 bytes is bin 0. Path 8 is counted in a hidden row, outside the totals.
@@ -68,8 +70,8 @@ TEST_F(ReportProcess, PrintsWhatTheViewerShows) {
 }
 
 TEST_F(ReportProcess, UnknownDriveFailsAfterTheFigures) {
-    const Outcome o = report_on("0/W:\\\r\n512\r\n1024\r\n1\r\n9\r\n");
-    const std::string path = (dir.path() / "map.mxt").string();
+    const test::ChildOutcome o = report_on("0/W:\\\r\n512\r\n1024\r\n1\r\n9\r\n");
+    const std::string path = dir.file("map.mxt");
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(loader_lines(o.out),
               "drive\tW:\t512\t1024\t1\t9\n"
@@ -81,7 +83,8 @@ TEST_F(ReportProcess, UnknownDriveFailsAfterTheFigures) {
 
 TEST_F(ReportProcess, FailureAtTheSummaryStillShowsTheTable) {
     // Every cluster used, but no entry with a size: the mean is undefined.
-    const Outcome o = report_on("0/d:\\\r\n512\r\n1024\r\n0\r\n9\r\n1:\\x\\\r\n0\r\n2\r\n");
+    const test::ChildOutcome o =
+        report_on("0/d:\\\r\n512\r\n1024\r\n0\r\n9\r\n1:\\x\\\r\n0\r\n2\r\n");
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.out.find("drive\td:\t512\t1024\t0\t9\n"),
               std::string::npos);  // as read, lower case
@@ -101,13 +104,13 @@ class ReportHeaderFailures : public ReportProcess,
 // Once a header record is read the drive line shows the figures as they are held, even
 // when the load fails on them or before all four are read.
 TEST_P(ReportHeaderFailures, StillShowTheDriveLine) {
-    const Outcome o = report_on(GetParam().map);
+    const test::ChildOutcome o = report_on(GetParam().map);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(loader_lines(o.out), GetParam().drive_line +
                                        "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
                                        "files\t0\t0\t0\t0\n"
                                        "message\tFile Nmae " +
-                                       (dir.path() / "map.mxt").string() + " 読み込みエラー\n");
+                                       dir.file("map.mxt") + " 読み込みエラー\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,23 +128,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReportProcess, EmptyAndMissingFilesFail) {
     EXPECT_EQ(report_on("").status, 1);
-    const Outcome missing = run({report, (dir.path() / "absent.mxt").string()});
+    const test::ChildOutcome missing = test::run_child({report, dir.file("absent.mxt")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(loader_lines(missing.out),
               "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\nfiles\t0\t0\t0\t0\nmessage\tFile Nmae " +
-                  (dir.path() / "absent.mxt").string() + " 読み込みエラー\n");
+                  dir.file("absent.mxt") + " 読み込みエラー\n");
 }
 
 TEST_F(ReportProcess, UsageErrors) {
-    EXPECT_EQ(run({report}).status, 2);
-    EXPECT_EQ(run({report, "a.mxt", "b.mxt"}).status, 2);
-    EXPECT_EQ(run({report, ""}).status, 2);
+    EXPECT_EQ(test::run_child({report}).status, 2);
+    EXPECT_EQ(test::run_child({report, "a.mxt", "b.mxt"}).status, 2);
+    EXPECT_EQ(test::run_child({report, ""}).status, 2);
 }
 
 // The sample is mirelt7's map of the FAT16 demo drive: several levels of folders (path
 // numbers 0 to 8), Japanese and quoted names, fragmented files.
 TEST_F(ReportProcess, BundledSampleLoadsOnDriveD) {
-    const Outcome o = run({report, MIRELT_SAMPLE_PATH});
+    const test::ChildOutcome o = test::run_child({report, MIRELT_SAMPLE_PATH});
     ASSERT_EQ(o.status, 0) << o.out;
     std::istringstream lines(o.out);
     std::string kind;

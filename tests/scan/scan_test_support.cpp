@@ -13,25 +13,6 @@ namespace mirelt::test {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir(const std::string& name_part) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base && *base ? base : "/tmp") + "/mirelt-" + name_part + "-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-std::string TempDir::subdir(const std::string& name) const {
-    const std::string dir = path_ + "/" + name;
-    fs::create_directories(dir);
-    return dir;
-}
-
 std::string known_map(const std::string& drive) {
     return "0/" + drive +
            "\r\n512\r\n512\r\n2840\r\n2847\r\n"
@@ -105,24 +86,6 @@ Record read_record(const std::string& app_dir) {
         if (key == "probe") record.saw_inherited_fd = value == "open";
     }
     return record;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-bool exists(const std::string& path) {
-    return fs::exists(path);
 }
 
 }  // namespace mirelt::test

@@ -1,30 +1,17 @@
 #pragma once
 
-// A fresh temporary program directory and a stand-in scanner placed in it: a Perl
-// script (Perl adds nothing to an empty environment, unlike sh, which exports PWD)
-// that records its arguments, environment and process group, prints to both streams,
-// writes a known map and ends with a chosen status.
+// A stand-in scanner placed in a program directory: a Perl script (Perl adds nothing to
+// an empty environment, unlike sh, which exports PWD) that records its arguments,
+// environment and process group, prints to both streams, writes a known map and ends
+// with a chosen status.
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace mirelt::test {
-
-class TempDir {
-  public:
-    explicit TempDir(const std::string& name_part = "scan");
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    // A subdirectory, created.
-    std::string subdir(const std::string& name) const;
-
-  private:
-    std::string path_;
-};
 
 struct StandIn {
     std::string stdout_text = "scanning\n";
@@ -54,9 +41,5 @@ Record read_record(const std::string& app_dir);
 
 // The fd number the tests hold open (without close-on-exec) to see it is not inherited.
 inline constexpr int kProbeFd = 200;
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& text);
-bool exists(const std::string& path);
 
 }  // namespace mirelt::test

@@ -8,20 +8,14 @@
 
 #include "scanner/scan_error.h"
 #include "tests/scanner/fat_fixture.h"
+#include "tests/support/bytes.h"
 
 namespace mirelt {
 namespace {
 
-using Sector = std::vector<std::uint8_t>;
-
-void put16(Sector& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(Sector& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
+using Sector = test::Bytes;
+using test::put16;
+using test::put32;
 
 class BootSector : public testing::Test {
   protected:

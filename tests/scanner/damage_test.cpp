@@ -10,24 +10,16 @@
 
 #include "scanner/command_line.h"
 #include "tests/scanner/fat_fixture.h"
+#include "tests/support/bytes.h"
 
 namespace mirelt {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 using test::FatImage;
-
-std::uint16_t get16(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-void put16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
+using test::get16;
+using test::put16;
+using test::put32;
 
 // The FAT16 layout read straight from the boot sector, independent of the scanner.
 struct Layout {

@@ -22,43 +22,17 @@ std::string quote(const std::string& s) {
     return out + "'";
 }
 
-CommandResult run(const std::string& command) {
+ChildOutcome run(const std::string& command) {
     // mtools must not read the user's settings or ask about drive geometry; names are UTF-8.
     // No input: a tool that would ask a question fails instead of waiting.
-    std::string line = "export MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8; { " +
-                       command + "; } </dev/null 2>&1";
-    CommandResult r;
-    FILE* p = ::popen(line.c_str(), "r");
-    if (!p) return r;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return run_shell("export MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8; { " + command +
+                     "; } </dev/null 2>&1");
 }
 
 std::string must_run(const std::string& command) {
-    CommandResult r = run(command);
+    const ChildOutcome r = run(command);
     EXPECT_EQ(r.status, 0) << command << "\n" << r.out;
     return r.out;
-}
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mirelt7-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::write(const std::string& name, const std::string& bytes) const {
-    std::string p = file(name);
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
 }
 
 FatImage::FatImage(const TempDir& dir, const std::string& name, std::uint64_t size_bytes,

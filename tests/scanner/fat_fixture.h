@@ -10,33 +10,18 @@
 #include <vector>
 
 #include "platform/drive_table.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirelt::test {
 
 std::string quote(const std::string& s);
 
-struct CommandResult {
-    int status = -1;
-    std::string out;  // standard output and error together
-};
-// Runs a shell command line with mtools kept away from the user's settings.
-CommandResult run(const std::string& command);
+// Runs a shell command line with mtools kept away from the user's settings; standard
+// output and error together.
+ChildOutcome run(const std::string& command);
 // Same, failing the test when the command fails.
 std::string must_run(const std::string& command);
-
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& bytes) const;
-
-  private:
-    std::string path_;
-};
 
 // One image file and the mtools calls that fill it; paths are mtools paths ("/a/b.txt").
 class FatImage {

@@ -20,49 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Process {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 // Runs program with args and no environment at all; as_nobody drops to an unprivileged
 // user first when running as root, so that permission checks apply; memory_limit, when
 // not 0, caps the address space in bytes.
-Process run_process(const test::TempDir& dir, const std::string& program,
-                    const std::vector<std::string>& args, bool as_nobody, rlim_t memory_limit = 0) {
-    std::string out_file = dir.file("stdout"), err_file = dir.file("stderr");
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (as_nobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(126);
-        }
-        if (memory_limit != 0) {
-            rlimit limit{memory_limit, memory_limit};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
-        }
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        char* no_environment[] = {nullptr};
-        ::execve(program.c_str(), argv.data(), no_environment);
-        ::_exit(127);
-    }
-    Process p;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    p.out = slurp(out_file);
-    p.err = slurp(err_file);
-    return p;
+test::ChildOutcome run_process(const std::string& program, const std::vector<std::string>& args,
+                               bool as_nobody, std::uint64_t memory_limit = 0) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::run_child(argv, {.stderr_to = test::ChildOptions::Stderr::capture,
+                                  .empty_environment = true,
+                                  .as_nobody = as_nobody,
+                                  .memory_limit = memory_limit});
 }
 
 class ScannerProcess : public testing::Test {
@@ -89,7 +57,7 @@ class ScannerProcess : public testing::Test {
 };
 
 TEST_F(ScannerProcess, ScansWithAnEmptyEnvironmentFromItsOwnFolder) {
-    Process p = run_process(dir, program, {"C:", "7", map_file}, false);
+    test::ChildOutcome p = run_process(program, {"C:", "7", map_file}, false);
     ASSERT_EQ(p.status, 0) << p.err;
     EXPECT_EQ(p.err, "");
     EXPECT_NE(p.out.find("FAT type: FAT16\n"), std::string::npos) << p.out;
@@ -99,7 +67,7 @@ TEST_F(ScannerProcess, ScansWithAnEmptyEnvironmentFromItsOwnFolder) {
     EXPECT_EQ(map.drive, "C:");
     EXPECT_EQ(map.entries.size(), test::typical_tree_paths().size());
 
-    Process usage = run_process(dir, program, {"C:"}, false);
+    test::ChildOutcome usage = run_process(program, {"C:"}, false);
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(usage.err, "mirelt7: expected DRIVE OPTIONS OUTPUT (mirelt7 --help for more)\n");
 }
@@ -109,7 +77,7 @@ TEST_F(ScannerProcess, SaysWhenTheImageCannotBeReadForPermission) {
     if (::geteuid() != 0) {
         fs::permissions(image->path(), fs::perms::none);
     }
-    Process p = run_process(dir, program, {"C:", "0", map_file}, true);
+    test::ChildOutcome p = run_process(program, {"C:", "0", map_file}, true);
     EXPECT_EQ(p.status, 1);
     EXPECT_EQ(p.err, "mirelt7: cannot open " + image->path() +
                          ": Permission denied (reading it needs read permission: for a device, "
@@ -122,11 +90,11 @@ TEST_F(ScannerProcess, AnUnwritableFolderLeavesTheOlderMapUntouched) {
     fs::permissions(out_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
     if (::geteuid() != 0) fs::permissions(out_dir, fs::perms::owner_read | fs::perms::owner_exec);
-    Process p = run_process(dir, program, {"C:", "0", map_file}, true);
+    test::ChildOutcome p = run_process(program, {"C:", "0", map_file}, true);
     fs::permissions(out_dir, fs::perms::owner_all);
     EXPECT_EQ(p.status, 1);
     EXPECT_EQ(p.err, "mirelt7: cannot write " + map_file + ": Permission denied\n");
-    EXPECT_EQ(slurp(map_file), "older map");
+    EXPECT_EQ(test::read_file(map_file), "older map");
     EXPECT_EQ(std::distance(fs::directory_iterator(out_dir), fs::directory_iterator()), 1);
 }
 
@@ -144,14 +112,14 @@ TEST_F(ScannerProcess, RunningOutOfMemoryIsOneLineAndLeavesNoTemporaryFile) {
     test::FatImage big(dir, "big.img", std::uint64_t{2} << 30, "-F 32 -s 1");
     std::ofstream(app_dir + "/mtools.conf") << "drive c: file=\"" << big.path() << "\"\n";
     std::ofstream(map_file) << "older map";
-    Process p = run_process(dir, program, {"C:", "0", map_file}, false, 14 << 20);
+    test::ChildOutcome p = run_process(program, {"C:", "0", map_file}, false, 14 << 20);
     EXPECT_EQ(p.status, 1) << p.err;
     EXPECT_EQ(p.err, "mirelt7: C: (" + big.path() + "): out of memory\n");
-    EXPECT_EQ(slurp(map_file), "older map");
+    EXPECT_EQ(test::read_file(map_file), "older map");
     EXPECT_EQ(std::distance(fs::directory_iterator(out_dir), fs::directory_iterator()), 1);
 
     // The same scan without the limit works: the limit, not the image, made it fail.
-    Process fine = run_process(dir, program, {"C:", "0", map_file}, false);
+    test::ChildOutcome fine = run_process(program, {"C:", "0", map_file}, false);
     EXPECT_EQ(fine.status, 0) << fine.err;
 }
 
@@ -167,35 +135,22 @@ TEST_F(ScannerProcess, AKilledScanLeavesNoTemporaryFile) {
     image->put_many("/many", files);
     std::ofstream(map_file) << "older map";
 
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipe_fds[1], 1);
-        ::close(pipe_fds[0]);
-        const char* argv[] = {program.c_str(), "C:", "3", map_file.c_str(), nullptr};
-        char* no_environment[] = {nullptr};
-        ::execve(program.c_str(), const_cast<char**>(argv), no_environment);
-        ::_exit(127);
-    }
-    ::close(pipe_fds[1]);
+    test::Child scan({program, "C:", "3", map_file}, {.empty_environment = true});
+    ASSERT_TRUE(scan.started());
     // Wait until the pipe is full, its content no longer growing: the scanner is then
     // blocked in the middle of its walk.
     int queued = 0, steady = 0;
     for (int i = 0; i < 1000 && steady < 5; ++i) {
         ::usleep(10000);
         int now = 0;
-        ASSERT_EQ(::ioctl(pipe_fds[0], FIONREAD, &now), 0);
+        ASSERT_EQ(::ioctl(scan.out_fd(), FIONREAD, &now), 0);
         steady = now == queued && now >= 16384 ? steady + 1 : 0;
         queued = now;
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the scan ended before it was killed";
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    ::close(pipe_fds[0]);
+    ASSERT_TRUE(scan.running()) << "the scan ended before it was killed";
+    const int status = scan.kill();
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(slurp(map_file), "older map");
+    EXPECT_EQ(test::read_file(map_file), "older map");
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(out_dir)) left.push_back(e.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"Mirelt_C.mxt"});

@@ -17,18 +17,12 @@
 #include "mapdata/load_failure.h"
 #include "shell/main_window.h"
 #include "shell/window_render.h"
+#include "tests/support/drives.h"
 
 namespace mirelt {
 namespace {
 
-Drive drive(char letter, std::string mount, std::string label) {
-    Drive d;
-    d.letter = letter;
-    d.file = "/dev/null";
-    d.mount_point = std::move(mount);
-    d.label = std::move(label);
-    return d;
-}
+using test::drive;
 
 FormEnvironment environment(std::vector<Drive> drives, std::string app_dir = "/opt/mirelt",
                             QSize screen = QSize(1024, 768)) {

@@ -1,18 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "shell/startup_drive.h"
+#include "tests/support/drives.h"
 
 namespace mirelt {
 namespace {
 
-Drive drive(char letter, std::string mount, std::string label = "") {
-    Drive d;
-    d.letter = letter;
-    d.file = "/dev/null";
-    d.mount_point = std::move(mount);
-    d.label = std::move(label);
-    return d;
-}
+using test::drive;
 
 struct StartupCase {
     const char* name;

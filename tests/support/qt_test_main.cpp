@@ -1,4 +1,6 @@
-// GoogleTest main with a QApplication on the offscreen platform (fonts need one).
+// GoogleTest main for tests that need a QApplication (widgets, and fonts for printing on
+// the image surfaces): offscreen unless told otherwise.
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
