@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "mapdata/map_loader.h"
-#include "scan/child_process.h"
 #include "scan/scan_dialog.h"
 #include "tests/scan/scan_test_support.h"
+#include "tests/support/child.h"
 #include "tests/support/recording_display.h"
 
 namespace mirelt {
@@ -54,13 +54,7 @@ Shown shown_by(const test::RecordingDisplay& display) {
     return shown;
 }
 
-void run_tool(const std::vector<std::string>& argv) {
-    std::string err;
-    const ExecResult result = run_process(argv, [&](OutputStream s, std::string_view bytes) {
-        if (s == OutputStream::err) err.append(bytes);
-    });
-    ASSERT_TRUE(result.succeeded()) << argv[0] << ": " << err;
-}
+using test::run_tool;
 
 std::string find_tool(const std::vector<std::string>& candidates) {
     for (const std::string& c : candidates)

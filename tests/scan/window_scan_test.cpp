@@ -11,7 +11,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QTextEdit>
 #include <map>
@@ -24,18 +23,12 @@
 #include "shell/main_window.h"
 #include "shell/window_menus.h"
 #include "tests/scan/scan_test_support.h"
+#include "tests/support/child.h"
 
 namespace mirelt {
 namespace {
 
-void run_tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    ASSERT_TRUE(p.waitForFinished(30000)) << program.toStdString();
-    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << program.toStdString();
-    ASSERT_EQ(p.exitCode(), 0) << program.toStdString() << " " << args.join(' ').toStdString()
-                               << ": " << p.readAllStandardError().toStdString();
-}
+using test::run_tool;
 
 void copy_program(const char* from, const std::string& to) {
     ASSERT_TRUE(QFile::copy(from, QString::fromStdString(to))) << to;
@@ -47,22 +40,22 @@ void copy_program(const char* from, const std::string& to) {
 // comma, and a file fragmented around a deleted one: path numbers 0 to 3, contiguous
 // and non-contiguous files, directories and files in the table.
 void make_image(const std::string& work, const std::string& image) {
-    const QString img = QString::fromStdString(image);
-    run_tool("/sbin/mkfs.fat", {"-C", "-F", "16", "-s", "1", "-n", "WINSCAN", img, "8192"});
-    const QString w = QString::fromStdString(work);
+    const std::string& img = image;
+    run_tool({"/sbin/mkfs.fat", "-C", "-F", "16", "-s", "1", "-n", "WINSCAN", img, "8192"});
+    const std::string& w = work;
     test::write_file(work + "/small.txt", std::string(700, 's'));
     test::write_file(work + "/gap.bin", std::string(3000, 'g'));
     test::write_file(work + "/after.bin", std::string(1500, 'a'));
     test::write_file(work + "/big.dat", std::string(9000, 'b'));
-    const QString mmd = "/usr/bin/mmd", mcopy = "/usr/bin/mcopy", mdel = "/usr/bin/mdel";
-    run_tool(mmd, {"-i", img, "::/DOCS", "::/DOCS/深い階層", "::/DOCS/深い階層/L3"});
-    run_tool(mcopy, {"-i", img, w + "/small.txt", "::/ROOT.TXT"});
-    run_tool(mcopy, {"-i", img, w + "/gap.bin", "::/DOCS/GAP.BIN"});
-    run_tool(mcopy, {"-i", img, w + "/after.bin", "::/DOCS/AFTER.BIN"});
-    run_tool(mdel, {"-i", img, "::/DOCS/GAP.BIN"});
+    const std::string mmd = "/usr/bin/mmd", mcopy = "/usr/bin/mcopy", mdel = "/usr/bin/mdel";
+    run_tool({mmd, "-i", img, "::/DOCS", "::/DOCS/深い階層", "::/DOCS/深い階層/L3"});
+    run_tool({mcopy, "-i", img, w + "/small.txt", "::/ROOT.TXT"});
+    run_tool({mcopy, "-i", img, w + "/gap.bin", "::/DOCS/GAP.BIN"});
+    run_tool({mcopy, "-i", img, w + "/after.bin", "::/DOCS/AFTER.BIN"});
+    run_tool({mdel, "-i", img, "::/DOCS/GAP.BIN"});
     // Fills the gap GAP.BIN left and goes on past AFTER.BIN: two fragments.
-    run_tool(mcopy, {"-i", img, w + "/big.dat", "::/DOCS/深い階層/断片, 化した.dat"});
-    run_tool(mcopy, {"-i", img, w + "/small.txt", "::/DOCS/深い階層/L3/LEAF.TXT"});
+    run_tool({mcopy, "-i", img, w + "/big.dat", "::/DOCS/深い階層/断片, 化した.dat"});
+    run_tool({mcopy, "-i", img, w + "/small.txt", "::/DOCS/深い階層/L3/LEAF.TXT"});
 }
 
 // mirelt-report's lines, keyed by their first field ("table" rows as "table N").
@@ -134,12 +127,10 @@ TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
     const std::string map_path = app_dir + "/Mirelt_Q.mxt";
     ASSERT_TRUE(test::exists(map_path));
 
-    QProcess report;
-    report.start(QString::fromStdString(app_dir + "/mirelt-report"),
-                 {QString::fromStdString(map_path)});
-    ASSERT_TRUE(report.waitForFinished(30000));
-    ASSERT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
-    const std::string out = report.readAllStandardOutput().toStdString();
+    const test::ChildOutcome report = test::run_child(
+        {app_dir + "/mirelt-report", map_path}, {.stderr_to = test::ChildOptions::Stderr::capture});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string& out = report.out;
     auto lines = report_lines(out);
 
     // The report must have read the same drive and a map with content, or the

@@ -91,8 +91,9 @@ void FatImage::put_many(const std::string& dir,
     std::filesystem::create_directory(src);
     std::string command = "cd " + quote(src) + " && mcopy -o -i " + mtools_image();
     for (const auto& [name, size] : files) {
-        make_source(src + "/" + name, size);
-        command += " " + quote(name);
+        make_source((std::filesystem::path(src) / name).string(), size);
+        command += ' ';
+        command += quote(name);
     }
     must_run(command + " " + quote("::" + dir + "/"));
     std::filesystem::remove_all(src);

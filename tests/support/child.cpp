@@ -1,6 +1,7 @@
 #include "tests/support/child.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -134,6 +135,13 @@ int Child::kill() {
 
 ChildOutcome run_child(const std::vector<std::string>& argv, const ChildOptions& options) {
     return Child(argv, options).finish();
+}
+
+void run_tool(const std::vector<std::string>& argv) {
+    const ChildOutcome r = run_child(argv, {.stderr_to = ChildOptions::Stderr::capture});
+    std::string line;
+    for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
+    ASSERT_EQ(r.status, 0) << line << ": " << r.err;
 }
 
 ChildOutcome run_shell(const std::string& command) {

@@ -52,6 +52,10 @@ class Child {
 
 ChildOutcome run_child(const std::vector<std::string>& argv, const ChildOptions& options = {});
 
+// Runs a tool that must succeed (mkfs.fat, mtools): a fatal test failure with its
+// command line and standard error otherwise; its standard output is dropped.
+void run_tool(const std::vector<std::string>& argv);
+
 // /bin/sh -c command, its standard error with its output.
 ChildOutcome run_shell(const std::string& command);
 
