@@ -1,5 +1,7 @@
 #include "display/map_painter.h"
 
+#include <algorithm>
+
 #include "display/colors.h"
 #include "mapdata/checked.h"
 
@@ -83,7 +85,10 @@ void small_top_ticks(Surface& top) {
 }
 
 void small_left_ruler(Surface& left, i32 total) {
-    for (i16 m = 0; m <= total; m = add16(m, 128)) {
+    // This layout is only chosen for at most kSmallMapLimit clusters, so the count fits the
+    // 16-bit loop; a negative one draws no ticks, whatever its size.
+    const i16 last = static_cast<i16>(std::max(total, i32{-1}));
+    for (i16 m = 0; m <= last; m = add16(m, 128)) {
         const i16 row = idiv16(m, 32);
         const i16 y = mul16(row, 5);
         if (row % 16 != 0) {
