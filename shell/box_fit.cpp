@@ -23,6 +23,7 @@ namespace {
 constexpr const char kWidestBytes[] = "4,611,686,014,132,420,609";
 constexpr const char kWidestHex[] = "DDDDDDDDH";
 
+constexpr double kDesignPoints = 9.0;
 constexpr double kSmallestPoints = 5.0;
 // QLineEdit keeps this many pixels free on each side of its text inside the frame.
 constexpr int kLineEditMargin = 2;
@@ -73,13 +74,17 @@ double fitting_point_size(const QFont& font, const QString& text, int room) {
     return kSmallestPoints;
 }
 
+void fit_box_text(const TextBox& box) {
+    QWidget* widget = box.widget();
+    const QString text = box.line ? box.line->text() : box.multi->toPlainText();
+    QFont font = widget->font();
+    font.setPointSizeF(kDesignPoints);
+    font.setPointSizeF(fitting_point_size(font, text, text_room(box)));
+    if (font != widget->font()) widget->setFont(font);
+}
+
 void fit_result_boxes(const FormWidgets& w) {
-    for (const LongestText& t : longest_box_texts()) {
-        QWidget* box = w.text[t.box].widget();
-        QFont font = box->font();
-        font.setPointSizeF(fitting_point_size(font, t.text, text_room(w.text[t.box])));
-        box->setFont(font);
-    }
+    for (const LongestText& t : longest_box_texts()) fit_box_text(w.text[t.box]);
 }
 
 void fit_drive_list(QComboBox* drives) {

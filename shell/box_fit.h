@@ -1,8 +1,8 @@
 #pragma once
 
 // Font sizes that let the result boxes show their texts whole. The boxes keep their
-// places and sizes; each takes the largest size, up to its own, at which the longest
-// text it can be given fits the room inside its border.
+// places and sizes; each shows its text at the largest size, up to the design's 9
+// points, at which it fits the room inside its border, the longest it can be given too.
 
 #include <QString>
 #include <vector>
@@ -30,7 +30,10 @@ int text_room(const TextBox& box);
 // `room` pixels; the smallest tried when none does.
 double fitting_point_size(const QFont& font, const QString& text, int room);
 
-// Sets the fonts of the result boxes; call once the boxes have their sizes.
+// Sizes a result box's font for the text it shows.
+void fit_box_text(const TextBox& box);
+
+// Fits every result box; call once the boxes have their sizes.
 void fit_result_boxes(const FormWidgets& w);
 
 // The drive list: its shown entry fits the box, its popup is as wide as its longest entry.

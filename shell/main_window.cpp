@@ -107,6 +107,7 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
         widgets_.drive2->setCurrentIndex(-1);
     }
     fit_drive_list(widgets_.drive2);
+    widgets_.drive2->setFocus(Qt::OtherFocusReason);  // the first control in the Tab order
     connect(widgets_.drive2, &QComboBox::currentIndexChanged, this, &MainWindow::drive_changed);
     select_startup_drive();
 

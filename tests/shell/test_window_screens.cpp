@@ -90,6 +90,11 @@ TEST_P(WorkAreaTest, LongestTextsFitAndTheLayoutStaysInsideTheWindow) {
             EXPECT_EQ(multi->document()->lineCount(), 1) << name << " stays one line";
         }
         EXPECT_GE(box->font().pointSizeF(), 5.0) << name;
+        // A shorter figure is not shown smaller than the longest, and never above 9.
+        const double longest_points = box->font().pointSizeF();
+        w.controls().set_text(t.box, t.text.left(t.text.size() - 4).toStdString());
+        EXPECT_GE(box->font().pointSizeF(), longest_points) << name;
+        EXPECT_LE(box->font().pointSizeF(), 9.0) << name;
     }
 
     // The drive list shows its longest entry whole and its popup is as wide.
