@@ -6,7 +6,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -126,6 +128,27 @@ TEST_P(WorkAreaTest, LongestTextsFitAndTheLayoutStaysInsideTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WorkAreaTest, testing::ValuesIn(kWorkAreas));
+
+// Maximised for real, the window lays itself out again for the room its menu bar
+// leaves, before anything is loaded: nothing is cut and nothing needs scrolling.
+TEST(WorkArea, MaximisedTheLayoutTakesTheRoomTheWindowGot) {
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    MainWindow w(environment(area));
+    w.set_close_handler([] {});
+    const int frame3_top_before = w.findChild<QWidget*>("Frame3")->y();
+    w.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.windowState() & Qt::WindowMaximized; }));
+    QCoreApplication::processEvents();
+    QScrollArea* scroll = w.scroll_area();
+    const QRect used = scroll->widget()->childrenRect();
+    EXPECT_LE(used.bottom() + 1, scroll->viewport()->height());
+    EXPECT_LE(used.right() + 1, scroll->viewport()->width());
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    // Laid out for this room, the bottom row ends a margin of 90 twips above its end,
+    // wherever the screen's own size would have put it.
+    EXPECT_NE(w.findChild<QWidget*>("Frame3")->y(), frame3_top_before);
+    EXPECT_LE(scroll->viewport()->height() - (used.bottom() + 1), twips_to_pixels(90, 15) + 1);
+}
 
 // Made smaller by hand after a load, the window keeps its layout and scrolls to it.
 TEST(WorkArea, ASmallerWindowScrollsToItsBottomRightControls) {
