@@ -47,6 +47,8 @@ QString japanese_ui_font_family() {
 
 ImageSurface::ImageSurface(int width_px, int height_px, Rgb background, double twips_per_pixel)
     : image_(std::max(width_px, 1), std::max(height_px, 1), QImage::Format_RGB32),
+      width_(image_.width()),
+      height_(image_.height()),
       background_(background),
       twips_per_pixel_(twips_per_pixel),
       font_(japanese_font_family()) {
@@ -61,21 +63,49 @@ ImageSurface::ImageSurface(int width_px, int height_px, Rgb background, double t
     px_per_unit_x_ = px_per_unit_y_ = 1.0 / twips_per_pixel_;
 }
 
+namespace {
+
+int device_px(int logical, double dpr) {
+    return std::max(static_cast<int>(std::ceil(logical * dpr - 1e-9)), 1);
+}
+
+}  // namespace
+
 void ImageSurface::resize(int width_px, int height_px) {
     width_px = std::max(width_px, 1);
     height_px = std::max(height_px, 1);
-    if (width_px == image_.width() && height_px == image_.height()) return;
-    QImage bigger(width_px, height_px, QImage::Format_RGB32);
+    if (width_px == width_ && height_px == height_) return;
+    QImage bigger(device_px(width_px, dpr_), device_px(height_px, dpr_), QImage::Format_RGB32);
     bigger.setDotsPerMeterX(image_.dotsPerMeterX());
     bigger.setDotsPerMeterY(image_.dotsPerMeterY());
     bigger.fill(to_qrgb(background_));
+    bigger.setDevicePixelRatio(dpr_);
     {
         QPainter p(&bigger);
         p.drawImage(0, 0, image_);
     }
     image_ = std::move(bigger);
+    width_ = width_px;
+    height_ = height_px;
     if (user_scale_) set_scale(scale_x1_, scale_y1_, scale_x2_, scale_y2_);
     changed();
+}
+
+void ImageSurface::set_device_pixel_ratio(double ratio) {
+    if (!(ratio > 0) || ratio == dpr_) return;
+    QImage scaled = image_.scaled(device_px(width_, ratio), device_px(height_, ratio),
+                                  Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    image_ = std::move(scaled);
+    dpr_ = ratio;
+    changed();
+}
+
+QImage ImageSurface::logical_image() const {
+    if (dpr_ == 1) return image_;
+    QImage logical = image_.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    logical.setDevicePixelRatio(1);
+    return logical;
 }
 
 namespace {
@@ -110,8 +140,8 @@ void ImageSurface::set_scale(double x1, double y1, double x2, double y2) {
     user_scale_ = true;
     origin_x_ = x1;
     origin_y_ = y1;
-    px_per_unit_x_ = image_.width() / (x2 - x1);
-    px_per_unit_y_ = image_.height() / (y2 - y1);
+    px_per_unit_x_ = width_ / (x2 - x1);
+    px_per_unit_y_ = height_ / (y2 - y1);
 }
 
 void ImageSurface::clear() {
@@ -127,10 +157,20 @@ void ImageSurface::fill_px(int x1, int y1, int x2, int y2, Rgb color) {
     if (y1 > y2) std::swap(y1, y2);
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
-    x2 = std::min(x2, image_.width() - 1);
-    y2 = std::min(y2, image_.height() - 1);
+    x2 = std::min(x2, width_ - 1);
+    y2 = std::min(y2, height_ - 1);
     if (x1 > x2 || y1 > y2) return;
-    const QRgb value = to_qrgb(color);
+    fill_device(x1, y1, x2, y2, to_qrgb(color));
+}
+
+void ImageSurface::fill_device(int x1, int y1, int x2, int y2, QRgb value) {
+    if (dpr_ != 1) {
+        // The device pixels that the logical ones cover.
+        x1 = static_cast<int>(std::floor(x1 * dpr_));
+        y1 = static_cast<int>(std::floor(y1 * dpr_));
+        x2 = std::min(device_px(x2 + 1, dpr_), image_.width()) - 1;
+        y2 = std::min(device_px(y2 + 1, dpr_), image_.height()) - 1;
+    }
     for (int y = y1; y <= y2; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
         std::fill(row + x1, row + x2 + 1, value);
@@ -186,7 +226,7 @@ void ImageSurface::line(double x1, double y1, double x2, double y2, Rgb color) {
         changed();
         return;
     }
-    const int w = image_.width(), h = image_.height();
+    const int w = width_, h = height_;
     const auto outside = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h; };
     if (outside(px1, py1) || outside(px2, py2)) {
         // Clip in pixel units with a margin, so the part on the surface keeps its slope.
@@ -207,7 +247,12 @@ void ImageSurface::line(double x1, double y1, double x2, double y2, Rgb color) {
     int err = dx + dy;
     const QRgb value = to_qrgb(color);
     for (;;) {
-        if (!outside(px1, py1)) reinterpret_cast<QRgb*>(image_.scanLine(py1))[px1] = value;
+        if (!outside(px1, py1)) {
+            if (dpr_ == 1)
+                reinterpret_cast<QRgb*>(image_.scanLine(py1))[px1] = value;
+            else
+                fill_device(px1, py1, px1, py1, value);
+        }
         if (px1 == px2 && py1 == py2) break;
         const int e2 = 2 * err;
         if (e2 >= dy) {

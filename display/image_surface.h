@@ -24,11 +24,20 @@ class ImageSurface : public Surface {
 
     // Keeps the drawn pixels that still fit and the user scale.
     void resize(int width_px, int height_px);
+    // Device pixels per pixel of the screen it shows on: the image holds that many
+    // more, text is rendered at that resolution, and every other drawing covers the
+    // device pixels of the pixels it would cover at 1. Sizes and coordinates stay
+    // logical. What is drawn so far is scaled along.
+    void set_device_pixel_ratio(double ratio);
+    double device_pixel_ratio() const { return dpr_; }
     Rgb background() const { return background_; }
     double twips_per_pixel() const { return twips_per_pixel_; }
+    // The image in device pixels (its device pixel ratio set).
     const QImage& image() const { return image_; }
-    int width_px() const { return image_.width(); }
-    int height_px() const { return image_.height(); }
+    // The image at its logical size, as a picture file holds it.
+    QImage logical_image() const;
+    int width_px() const { return width_; }
+    int height_px() const { return height_; }
 
     // Called after anything is drawn (a widget repaints itself from it).
     void set_on_change(std::function<void()> on_change) { on_change_ = std::move(on_change); }
@@ -56,10 +65,13 @@ class ImageSurface : public Surface {
     bool persistent() const override { return persistent_; }
 
   private:
-    void fill_px(int x1, int y1, int x2, int y2, Rgb color);  // inclusive, clipped
+    void fill_px(int x1, int y1, int x2, int y2, Rgb color);       // inclusive, clipped
+    void fill_device(int x1, int y1, int x2, int y2, QRgb value);  // logical, in range
     void changed();
 
     QImage image_;
+    int width_ = 1, height_ = 1;  // logical pixels
+    double dpr_ = 1;
     Rgb background_;
     double twips_per_pixel_;
     // User origin and pixels per user unit.

@@ -18,9 +18,9 @@ PictureLook picture_look(int n) {
         case 5:
             return {kTeal, false, true};
         case 6:
-            return {kTeal, false, true, kWhite};
+            return {kTeal, false, true, kWhite, 7};
         case 7:
-            return {kTeal, false, true, kWhite};
+            return {kTeal, false, true, kWhite, 7};
         default:
             throw std::out_of_range("no Picture" + std::to_string(n));
     }
@@ -36,6 +36,7 @@ ImageSurface make_surface(const WindowLayout& layout, int n, double tpp) {
                    look.background, tpp);
     s.set_persistent(look.persistent);
     s.set_fore_color(look.fore);
+    s.set_font_size(look.font_points);
     return s;
 }
 

@@ -50,6 +50,9 @@ struct PictureLook {
     bool bordered;
     bool persistent;
     Rgb fore = kBlack;  // printed text
+    // Until a painter sets its own: the histogram's labels are smaller, so " N = 0" fits
+    // its narrow surface and "～" the short one.
+    double font_points = 8;
 };
 PictureLook picture_look(int n);
 

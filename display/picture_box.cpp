@@ -37,14 +37,18 @@ void PictureBox::set_geometry_twips(int left, int top, int width, int height) {
     setGeometry(twips_to_pixels(left, tpp), twips_to_pixels(top, tpp), w, h);
     // A hidden widget gets its resize event only when shown; drawing before that (the
     // startup's initial) must already land on a surface of the final size.
+    surface_.set_device_pixel_ratio(devicePixelRatioF());
     surface_.resize(w - 2 * border_px(), h - 2 * border_px());
 }
 
 void PictureBox::resizeEvent(QResizeEvent*) {
+    surface_.set_device_pixel_ratio(devicePixelRatioF());
     surface_.resize(width() - 2 * border_px(), height() - 2 * border_px());
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {
+    // Moved to a screen of another scale: what is drawn so far follows.
+    surface_.set_device_pixel_ratio(devicePixelRatioF());
     update_pending_ = false;
     QPainter p(this);
     const int b = border_px();
@@ -52,7 +56,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
         p.setPen(Qt::black);
         p.drawRect(0, 0, width() - 1, height() - 1);
     }
-    p.drawImage(b, b, surface_.image());
+    p.drawImage(b, b, surface_.image());  // at its logical size, device pixel for pixel
 }
 
 }  // namespace mirelt

@@ -132,4 +132,13 @@ WindowLayout layout_for_screen(int width_twips, int height_twips) {
     return l;
 }
 
+WindowLayout layout_for_client(int width_twips, int height_twips, int screen_height_twips) {
+    // A window of height H has its lowest controls end 610 twips above H, the room its
+    // caption, menu bar and borders took; 90 of them stay as a margin below.
+    constexpr int kCaptionAndMenu = 610 - 90;
+    WindowLayout l = layout_for_screen(width_twips, height_twips + kCaptionAndMenu);
+    l.screen_height = screen_height_twips;
+    return l;
+}
+
 }  // namespace mirelt

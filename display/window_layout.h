@@ -35,6 +35,11 @@ struct WindowLayout {
 
 WindowLayout layout_for_screen(int width_twips, int height_twips);
 
+// The same layout for a client area of the given size, whose title bar and menu bar
+// are already taken off: its lowest controls end a little above the client's bottom.
+// `screen_height_twips` stays what the histogram's label offsets go by.
+WindowLayout layout_for_client(int width_twips, int height_twips, int screen_height_twips);
+
 // Twips to whole pixels, rounded to nearest.
 int twips_to_pixels(int twips, double twips_per_pixel);
 

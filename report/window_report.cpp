@@ -148,7 +148,8 @@ int run_window_report(int argc, char** argv, const std::string& app_dir, std::os
 
     int status = shown.message ? 1 : 0;
     if (!options->map_bmp.empty()) {
-        const std::string why = write_bmp24(window.picture(1).surface().image(), options->map_bmp);
+        const std::string why =
+            write_bmp24(window.picture(1).surface().logical_image(), options->map_bmp);
         if (!why.empty()) {
             err << "mirelt-report: " << options->map_bmp << ": " << why << '\n';
             status = 2;

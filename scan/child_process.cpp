@@ -150,6 +150,17 @@ bool ChildProcess::try_reap() {
     return true;
 }
 
+void ChildProcess::end_group() {
+    if (!running()) return;
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    status_ = r == pid_ ? status : -1;
+}
+
 void ChildProcess::run_to_end(const Sink& sink) {
     if (pid_ <= 0) return;
     while (out_fd_ >= 0 || err_fd_ >= 0) {

@@ -44,6 +44,8 @@ class ChildProcess {
 
     // Reaps the child if it has ended; true once it has.
     bool try_reap();
+    // Kills the child's whole process group and waits for the child's end.
+    void end_group();
     // Passes on what both streams still hold and closes them: once the child has
     // ended, a descendant that inherited the pipes must not keep the launch open.
     void drain_and_close(const Sink& sink);

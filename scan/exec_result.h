@@ -13,8 +13,11 @@ struct ExecResult {
     int exit_code = 0;
     int signal = 0;               // the signal that ended it, when !exited
     std::string last_error_line;  // last non-blank line on its standard error
+    bool cancelled = false;       // ended by the user's "中止"
 
-    bool succeeded() const { return started && exited && exit_code == 0; }
+    bool succeeded() const { return started && exited && exit_code == 0 && !cancelled; }
+    // Ended well but said something on its standard error.
+    bool warned() const { return succeeded() && !last_error_line.empty(); }
 };
 
 }  // namespace mirelt

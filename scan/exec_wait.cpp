@@ -24,7 +24,7 @@ class BusyCursor {
 
 }  // namespace
 
-ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner) {
+ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner, bool keep_output) {
     auto child = std::make_unique<ChildProcess>();
     if (const int e = child->start(cmd.argv)) {
         ExecResult failed;
@@ -42,18 +42,26 @@ ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner) {
 
     struct End {
         bool reached = false;
+        bool cancelled = false;
+        bool process_ended = false;
         ExecResult result;
         QEventLoop loop;
     };
     auto end = std::make_shared<End>();
-    new ProcessWatcher(
+    auto* watcher = new ProcessWatcher(
         std::move(child),
         [alive](OutputStream stream, std::string_view bytes) {
             if (alive) alive->append(stream, bytes);
         },
-        [alive, end](const ExecResult& result) {
-            end->reached = true;
+        [alive, end, keep_output](const ExecResult& result) {
+            end->process_ended = true;
             end->result = result;
+            end->result.cancelled = end->cancelled;
+            if (alive && !end->cancelled && (keep_output || end->result.warned())) {
+                alive->stay_open();  // the end is reached when the user closes it
+                return;
+            }
+            end->reached = true;
             end->loop.quit();
             if (alive) {
                 alive->allow_close();
@@ -61,12 +69,23 @@ ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner) {
             }
         },
         console);
+    QObject::connect(console, &ScanConsole::cancel_requested, watcher, [watcher, end] {
+        end->cancelled = true;
+        watcher->cancel();
+    });
+    QObject::connect(console, &ScanConsole::closed, [end] {
+        if (end->reached) return;
+        end->reached = true;
+        end->loop.quit();
+    });
     // Should the console go with its owner mid-scan, the watcher kills the scanner.
     QObject::connect(console, &QObject::destroyed, [end] {
         if (end->reached) return;
         end->reached = true;
-        end->result.started = true;
-        end->result.signal = SIGKILL;
+        if (!end->process_ended) {
+            end->result.started = true;
+            end->result.signal = SIGKILL;
+        }
         end->loop.quit();
     });
 

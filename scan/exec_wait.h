@@ -15,10 +15,13 @@ namespace mirelt {
 // Starts cmd.argv[0] directly, without a shell, with cmd.argv as its arguments, an empty
 // environment and a process group of its own; the priority stays the viewer's. Its
 // output appears live in a console window (owned by `owner`, titled with cmd.cmd_line)
-// that closes when it
-// ends. With `wait`, returns only after the end: meanwhile the console blocks input to
-// the application's other windows while they keep repainting. Without `wait`, returns
-// once started.
-ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner = nullptr);
+// whose "中止" (Esc, the close box) ends the process group. The console closes when the
+// program ends, unless it was cancelled neither and `keep_output` is set or the program
+// warned on its standard error: then it stays with the output until the user closes it.
+// With `wait`, returns only after all that: meanwhile the console blocks input to the
+// application's other windows while they keep repainting. Without `wait`, returns once
+// started.
+ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner = nullptr,
+                     bool keep_output = false);
 
 }  // namespace mirelt

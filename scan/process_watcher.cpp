@@ -73,6 +73,12 @@ void ProcessWatcher::readable(OutputStream stream) {
     if (child_->fd(stream) < 0) drop(stream == OutputStream::out ? out_ : err_);
 }
 
+void ProcessWatcher::cancel() {
+    if (finished_) return;
+    child_->end_group();
+    check_exit();
+}
+
 void ProcessWatcher::check_exit() {
     if (finished_ || !child_->try_reap()) return;
     finished_ = true;

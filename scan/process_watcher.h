@@ -22,6 +22,8 @@ class ProcessWatcher : public QObject {
     ~ProcessWatcher() override;
 
     bool finished() const { return finished_; }
+    // Ends the child's process group and reports the end at once.
+    void cancel();
     ExecResult result() const { return child_->result(); }
 
   private:

@@ -1,8 +1,14 @@
 #include "scan/scan_console.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -35,12 +41,17 @@ QColor colour(OutputStream stream) {
 }  // namespace
 
 ScanConsole::ScanConsole(const QString& title, QWidget* owner)
-    : QWidget(owner, Qt::Window), view_(new QPlainTextEdit(this)) {
+    : QWidget(owner, Qt::Window),
+      view_(new QPlainTextEdit(this)),
+      cancel_(new QPushButton(QStringLiteral("中止"), this)),
+      close_(new QPushButton(QStringLiteral("閉じる"), this)),
+      save_(new QPushButton(QStringLiteral("保存…"), this)) {
     setObjectName("ScanConsole");
     setWindowTitle(title);
 
     view_->setObjectName("ScanConsoleText");
     view_->setReadOnly(true);
+    view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     view_->setUndoRedoEnabled(false);
     view_->setMaximumBlockCount(kMaxLines);
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -50,9 +61,26 @@ ScanConsole::ScanConsole(const QString& title, QWidget* owner)
     colours.setColor(QPalette::Text, QColor(204, 204, 204));
     view_->setPalette(colours);
 
+    cancel_->setObjectName("ScanConsoleCancel");
+    close_->setObjectName("ScanConsoleClose");
+    save_->setObjectName("ScanConsoleSave");
+    close_->hide();
+    save_->hide();
+    connect(cancel_, &QPushButton::clicked, this, &ScanConsole::cancel_requested);
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    connect(save_, &QPushButton::clicked, this, &ScanConsole::ask_save);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 4, 6, 6);
+    buttons->addStretch();
+    buttons->addWidget(save_);
+    buttons->addWidget(close_);
+    buttons->addWidget(cancel_);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(view_);
+    layout->addLayout(buttons);
 
     flush_timer_.setSingleShot(true);
     flush_timer_.setInterval(kFlushMs);
@@ -117,11 +145,62 @@ QString ScanConsole::text() const {
     return view_->toPlainText();
 }
 
+void ScanConsole::stay_open() {
+    flush();
+    staying_ = true;
+    closable_ = true;
+    cancel_->hide();
+    save_->show();
+    close_->show();
+    close_->setDefault(true);
+    close_->setFocus(Qt::OtherFocusReason);
+}
+
+QString ScanConsole::save_to(const QString& path) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return file.errorString();
+    QString text = view_->toPlainText();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    file.write(text.toUtf8());
+    if (!file.commit()) return file.errorString();
+    return {};
+}
+
+void ScanConsole::ask_save() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存"), QString(),
+                                                      QStringLiteral("テキストファイル(*.txt)"),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty()) return;
+    const QString why = save_to(path);
+    if (!why.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Mirelt95"),
+                             path + QStringLiteral(" に保存できませんでした。\n") + why);
+}
+
 void ScanConsole::closeEvent(QCloseEvent* event) {
-    if (closable_)
+    if (closable_) {
         event->accept();
-    else
-        event->ignore();
+        emit closed();
+        return;
+    }
+    emit cancel_requested();
+    // The cancel ends the scan at once, and closing again from inside this close would
+    // be refused: this close is the one that ends the console.
+    if (closable_ && !staying_) {
+        event->accept();
+        emit closed();
+        return;
+    }
+    event->ignore();
+}
+
+void ScanConsole::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        close();  // while the scan runs, asks for it to be cancelled
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace mirelt

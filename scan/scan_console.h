@@ -13,6 +13,7 @@
 #include "scan/child_process.h"
 
 class QPlainTextEdit;
+class QPushButton;
 
 namespace mirelt {
 
@@ -27,16 +28,36 @@ class ScanConsole : public QWidget {
     // Puts what is pending into the view now.
     void flush();
     QString text() const;
-    // Until then the close box does nothing: the scan runs to its end.
+    // Until then "中止", Esc and the close box ask for the scan to be cancelled.
     void allow_close() { closable_ = true; }
+    // The scan has ended and its output stays for the user to read: "中止" gives way
+    // to "閉じる" and "保存…" until the console is closed.
+    void stay_open();
+    bool staying() const { return staying_; }
+    // Writes the text (UTF-8); "" on success, else why it failed.
+    QString save_to(const QString& path) const;
+
+    QPushButton* cancel_button() const { return cancel_; }
+    QPushButton* close_button() const { return close_; }
+    QPushButton* save_button() const { return save_; }
+
+  signals:
+    void cancel_requested();
+    void closed();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void drop_all_but_tail();
+    void ask_save();
 
     QPlainTextEdit* view_;
+    QPushButton* cancel_;
+    QPushButton* close_;
+    QPushButton* save_;
+    bool staying_ = false;
     std::vector<std::pair<OutputStream, QString>> pending_;
     qsizetype pending_lines_ = 0;
     QTimer flush_timer_;

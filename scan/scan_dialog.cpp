@@ -135,12 +135,16 @@ void ScanDialog::command1_click() {
     state_.texts.cmd_line = cmd.cmd_line;
 
     QWidget* owner = parentWidget() ? parentWidget() : this;
-    const ExecResult result = exec_wait(cmd, true, owner);
+    // What the user asked the scanner to print stays in the console to be read.
+    const ExecResult result = exec_wait(cmd, true, owner, opts != 0);
     hide();
     scanning_ = false;
-    // A failed scan must not pass off whatever older map stands at map_path as fresh.
+    // A failed or cancelled scan must not pass off whatever older map stands at
+    // map_path as fresh.
     if (result.succeeded()) {
         if (hooks_.disp_map) hooks_.disp_map(cmd.map_path);
+    } else if (result.cancelled) {
+        message(scan_cancelled_message(shown_drive(drive).toStdString()));
     } else {
         message(scan_failure_message(shown_drive(drive).toStdString(), result));
     }

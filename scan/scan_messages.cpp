@@ -6,6 +6,10 @@ std::string no_drive_message() {
     return "検索するドライブが選択されていません。";
 }
 
+std::string scan_cancelled_message(const std::string& drive) {
+    return "ドライブ " + drive + " の検索を中止しました。マップは読み込みません。";
+}
+
 std::string scan_failure_message(const std::string& drive, const ExecResult& result) {
     std::string text = "ドライブ " + drive + " を検索できませんでした。\n";
     if (!result.started) return text + "mirelt7 を起動できません: " + result.start_error;

@@ -11,6 +11,9 @@ namespace mirelt {
 // "実行" with no drive selected.
 std::string no_drive_message();
 
+// A scan the user cancelled with "中止"; `drive` as the dialog shows it.
+std::string scan_cancelled_message(const std::string& drive);
+
 // A scan that could not be started or did not end with status 0; `drive` as the
 // dialog shows it.
 std::string scan_failure_message(const std::string& drive, const ExecResult& result);

@@ -9,6 +9,8 @@
 
 #include "display/design_texts.h"
 #include "display/offscreen_controls.h"
+#include "shell/box_fit.h"
+#include "shell/etched_frame.h"
 
 namespace mirelt {
 
@@ -39,7 +41,7 @@ void set_colors(QWidget* w, Rgb background, Rgb text) {
 }
 
 QGroupBox* make_frame(QWidget* parent, const char* name, const char* caption, Rgb caption_color) {
-    auto* frame = new QGroupBox(QString::fromUtf8(caption), parent);
+    auto* frame = new EtchedFrame(QString::fromUtf8(caption), parent);
     frame->setObjectName(name);
     frame->setFont(form_font(9));
     QPalette p = frame->palette();
@@ -53,6 +55,8 @@ QLineEdit* make_line_box(QWidget* parent, const QString& name) {
     box->setObjectName(name);
     box->setFont(form_font(9));
     box->setFrame(true);
+    // Every box shows a result: it can be selected and copied, not typed over.
+    box->setReadOnly(true);
     set_colors(box, kWhite, kBlack);
     return box;
 }
@@ -73,7 +77,12 @@ QTextEdit* make_multi_box(QWidget* parent, const QString& name, bool framed, con
     option.setAlignment(Qt::AlignHCenter);
     option.setWrapMode(wrap ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
     box->document()->setDefaultTextOption(option);
-    if (!framed) box->setFrameStyle(QFrame::NoFrame);
+    box->setReadOnly(true);
+    box->setTabChangesFocus(true);
+    if (!framed) {
+        box->setFrameStyle(QFrame::NoFrame);
+        box->setFocusPolicy(Qt::NoFocus);  // a caption, not a control
+    }
     return box;
 }
 
@@ -89,6 +98,15 @@ void tighten_lines(QTextEdit* box) {
     cursor.mergeBlockFormat(format);
 }
 
+// The drive list first, then the boxes top to bottom, frame by frame.
+void set_tab_order(const FormWidgets& w) {
+    QWidget* previous = w.drive2;
+    for (int n : {10, 1, 2, 3, 4, 5, 11, 12, 8, 7, 13, 6, 14}) {
+        QWidget::setTabOrder(previous, w.text[n].widget());
+        previous = w.text[n].widget();
+    }
+}
+
 PictureBox* make_picture(QWidget* parent, int n, double tpp) {
     const PictureLook look = picture_look(n);
     auto* box = new PictureBox(
@@ -96,6 +114,7 @@ PictureBox* make_picture(QWidget* parent, int n, double tpp) {
     box->setObjectName(QString("Picture%1").arg(n));
     box->surface().set_persistent(look.persistent);
     box->surface().set_fore_color(look.fore);
+    box->surface().set_font_size(look.font_points);
     return box;
 }
 
@@ -134,6 +153,7 @@ FormWidgets build_form_widgets(QWidget* client, double tpp) {
     w.text[15].multi->setPlainText(QString::fromUtf8(kText15Caption));
     set_colors(w.text[15].multi, kTeal, kWhite);
     w.text[15].multi->hide();
+    set_tab_order(w);
     return w;
 }
 
@@ -166,6 +186,7 @@ void apply_layout(const FormWidgets& w, const WindowLayout& layout, double tpp) 
         }
         if (name != "Text15") widget->setVisible(p.visible);
     }
+    fit_result_boxes(w);
 }
 
 }  // namespace mirelt

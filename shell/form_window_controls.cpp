@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "shell/box_fit.h"
+
 namespace mirelt {
 
 namespace {
@@ -53,6 +55,7 @@ void FormWindowControls::set_text(int n, const std::string& text) {
     } else {
         b.multi->setPlainText(q);
     }
+    if (n != 9 && n != 15) fit_box_text(b);  // the captions keep their fonts
 }
 
 std::string FormWindowControls::text(int n) const {

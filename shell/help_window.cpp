@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -92,6 +93,12 @@ HelpWindow::HelpWindow(QWidget* parent)
     connect(keyword_topics_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item) show_topic_index(item->data(kTopicRole).toInt());
     });
+    // The keyword tab's access key takes the user straight to where they type.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1) search_->setFocus(Qt::ShortcutFocusReason);
+    });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(back_, &QPushButton::clicked, this, [this] { go_back(); });
     connect(view_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (url.scheme() == QLatin1String("topic")) show_topic(url.path());

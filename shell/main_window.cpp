@@ -7,12 +7,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
 #include <cmath>
 
 #include "mapdata/app_texts.h"
 #include "mapdata/load_failure.h"
 #include "platform/program_dir.h"
 #include "shell/about_box.h"
+#include "shell/box_fit.h"
 #include "shell/menu_commands.h"
 #include "shell/startup_drive.h"
 #include "shell/user_dialogs.h"
@@ -22,10 +24,11 @@ namespace mirelt {
 
 namespace {
 
-QSize screen_size(const FormEnvironment& env) {
+// The window is laid out for the part of the screen it gets: the screen less its panels.
+QSize work_area(const FormEnvironment& env) {
     if (!env.screen_pixels.isEmpty()) return env.screen_pixels;
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize(1024, 768);
+    return screen ? screen->availableGeometry().size() : QSize(1024, 768);
 }
 
 double twips_per_pixel(const FormEnvironment& env) {
@@ -33,7 +36,7 @@ double twips_per_pixel(const FormEnvironment& env) {
 }
 
 WindowLayout screen_layout(const FormEnvironment& env, double tpp) {
-    const QSize px = screen_size(env);
+    const QSize px = work_area(env);
     return layout_for_screen(static_cast<int>(std::lround(px.width() * tpp)),
                              static_cast<int>(std::lround(px.height() * tpp)));
 }
@@ -52,14 +55,21 @@ std::vector<Drive> system_drives(const std::string& app_dir) {
     }
 }
 
+// The client area scrolls when the window is smaller than its layout.
 QWidget* make_client(QMainWindow* window) {
-    auto* client = new QWidget(window);
+    auto* scroll = new QScrollArea(window);
+    scroll->setObjectName("Form1Scroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* client = new QWidget;
     client->setObjectName("Form1Client");
     QPalette p = client->palette();
     p.setColor(QPalette::Window, QColor(kTeal.r, kTeal.g, kTeal.b));
     client->setPalette(p);
     client->setAutoFillBackground(true);
-    window->setCentralWidget(client);
+    scroll->setPalette(p);
+    scroll->setWidget(client);
+    window->setCentralWidget(scroll);
     return client;
 }
 
@@ -84,7 +94,7 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     // Startup, in its order: size, layout, app_dir, drive, table scale, initial.
     resize(twips_to_pixels(layout_.window_width, tpp_),
            twips_to_pixels(layout_.window_height, tpp_));
-    apply_layout(widgets_, layout_, tpp_);
+    place_controls();
     move(twips_to_pixels(layout_.window_left, tpp_), twips_to_pixels(layout_.window_top, tpp_));
 
     state_.texts.app_dir = program_dir(env);
@@ -96,6 +106,8 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
         }
         widgets_.drive2->setCurrentIndex(-1);
     }
+    fit_drive_list(widgets_.drive2);
+    widgets_.drive2->setFocus(Qt::OtherFocusReason);  // the first control in the Tab order
     connect(widgets_.drive2, &QComboBox::currentIndexChanged, this, &MainWindow::drive_changed);
     select_startup_drive();
 
@@ -107,6 +119,40 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
 
 MainWindow::~MainWindow() {
     if (busy_) QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::place_controls() {
+    apply_layout(widgets_, layout_, tpp_);
+    const QRect used = client_->childrenRect();
+    client_->setMinimumSize(used.right() + 1, used.bottom() + 1);
+}
+
+QScrollArea* MainWindow::scroll_area() const {
+    return qobject_cast<QScrollArea*>(centralWidget());
+}
+
+void MainWindow::fit_layout_to_client() {
+    const QSize room = scroll_area()->maximumViewportSize();
+    if (room.isEmpty()) return;
+    const int width = static_cast<int>(std::lround(room.width() * tpp_));
+    const int height = static_cast<int>(std::lround(room.height() * tpp_));
+    const WindowLayout fitted = layout_for_client(width, height, layout_.screen_height);
+    if (fitted.window_width == layout_.window_width &&
+        fitted.window_height == layout_.window_height) {
+        return;
+    }
+    layout_ = fitted;
+    place_controls();
+    stats_.set_table_scale();
+    stats_.initial();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // Maximised before anything was loaded, the layout takes the room the window
+    // manager really gave, its title bar and the menu bar taken off.
+    if (!layout_settled_ && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        fit_layout_to_client();
 }
 
 void MainWindow::select_startup_drive() {
@@ -132,6 +178,7 @@ void MainWindow::set_caption(const std::string& caption) {
 }
 
 void MainWindow::set_busy_pointer(bool busy) {
+    layout_settled_ = true;  // a load draws for the layout it found
     if (busy == busy_) return;
     busy_ = busy;
     if (busy) {

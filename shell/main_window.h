@@ -7,6 +7,7 @@
 // map painter.
 
 #include <QMainWindow>
+class QScrollArea;
 #include <QSize>
 #include <functional>
 #include <memory>
@@ -29,7 +30,7 @@ class WindowMenus;
 
 // Where the window runs; each unset field is taken from the real environment.
 struct FormEnvironment {
-    QSize screen_pixels;                       // empty: the primary screen's size
+    QSize screen_pixels;                       // work area; empty: the primary screen's
     double twips_per_pixel = 0;                // 0: from the screen's logical DPI
     std::optional<std::string> app_dir;        // the program's directory
     std::optional<std::vector<Drive>> drives;  // the drive table
@@ -72,10 +73,18 @@ class MainWindow : public QMainWindow, public LoadHost {
     void set_caption(const std::string& caption) override;
     void select_drive(const std::string& drive) override;
 
+    // The area the client scrolls in when the window is smaller than its layout.
+    QScrollArea* scroll_area() const;
+    // Lays the controls out again for the room the client really has, as startup does
+    // for the work area (before a load only: a load draws for the layout it found).
+    void fit_layout_to_client();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void place_controls();
     void drive_changed(int index);
     void select_startup_drive();
 
@@ -90,6 +99,7 @@ class MainWindow : public QMainWindow, public LoadHost {
     StatsPanel stats_;
     MapLoader loader_;
     bool busy_ = false;
+    bool layout_settled_ = false;
     std::function<void(const std::string&)> message_sink_;
     std::function<void()> close_handler_;
     std::unique_ptr<WindowMenus> menus_;

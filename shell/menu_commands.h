@@ -54,7 +54,7 @@ struct MenuTargets {
     std::function<void(const std::string&)> disp_map;
     std::function<void()> open_scan_dialog;  // serchItem(0)
     std::function<Surface&()> picture1;
-    std::function<const QImage&()> picture1_image;
+    std::function<QImage()> picture1_image;  // at its logical size
     std::function<void()> quit = [] { quit_program(); };
 };
 

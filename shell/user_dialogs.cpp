@@ -25,7 +25,16 @@ QStringList qt_name_filters(const std::string& filter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i] + QStringLiteral(" (") + patterns.trimmed() + QLatin1Char(')');
+        patterns = patterns.trimmed();
+        // A description that already ends in its patterns, as "テキストファイル(*.MXT)"
+        // does, is shown as it stands: the dialog matches names without regard to case.
+        const QString& text = parts[i];
+        if (text.endsWith(QLatin1Char(')')) &&
+            text.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'), Qt::CaseInsensitive)) {
+            filters << text;
+            continue;
+        }
+        filters << text + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     if (parts.size() % 2 == 1 && !parts.back().isEmpty()) filters << parts.back();
     return filters;

@@ -14,8 +14,8 @@ WindowMenus::WindowMenus(MainWindow& window)
     targets.disp_map = [this](const std::string& f) { disp_map(f); };
     targets.open_scan_dialog = [this] { open_scan_dialog(); };
     targets.picture1 = [this]() -> Surface& { return window_.picture(1).surface(); };
-    targets.picture1_image = [this]() -> const QImage& {
-        return window_.picture(1).surface().image();
+    targets.picture1_image = [this]() -> QImage {
+        return window_.picture(1).surface().logical_image();
     };
     commands_ = std::make_unique<MenuCommandHandler>(window.state(), menu_, dialogs_,
                                                      std::move(targets), &window);

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <cmath>
+#include <functional>
 
 #include "tests/display/surface_fixture.h"
 
@@ -187,6 +188,100 @@ TEST(ImageSurface, PersistentFlagIsKeptAndTheImageIsAlwaysKept) {
     s.set_persistent(true);
     EXPECT_TRUE(s.persistent());
     EXPECT_EQ(px(s, 5, 5), kRedPx);
+}
+
+}  // namespace
+}  // namespace mirelt
+
+namespace mirelt {
+namespace {
+
+// At a device pixel ratio of 2 the image holds twice the pixels each way; every drawing
+// but text covers the device pixels of the pixels it covers at 1, so the picture at
+// its logical size is the same; text is drawn at the finer resolution.
+TEST(DevicePixelRatio, DrawsTheSamePictureOnTwiceThePixels) {
+    const struct {
+        const char* what;
+        std::function<void(ImageSurface&)> draw;
+    } cases[] = {
+        {"boxes and a zero-width box",
+         [](ImageSurface& s) {
+             s.fill_box(10, 10, 20, 20, kRed);
+             s.fill_box(30, 0, 30, 100, kGreen);
+         }},
+        {"sloped and straight lines",
+         [](ImageSurface& s) {
+             s.line(0, 0, 100, 37, kGreen);
+             s.line(5, 90, 95, 90, kRed);
+             s.line(-50, -10, 150, 120, kRed);
+         }},
+        {"clear after drawing",
+         [](ImageSurface& s) {
+             s.fill_box(0, 0, 50, 50, kRed);
+             s.clear();
+             s.fill_box(60, 60, 70, 75, kGreen);
+         }},
+        {"resized with a scale",
+         [](ImageSurface& s) {
+             s.fill_box(0, 0, 40, 40, kRed);
+             s.resize(90, 60);
+             s.fill_box(50, 50, 100, 100, kGreen);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageSurface one(75, 50, kBlack);
+        ImageSurface two(75, 50, kBlack);
+        two.set_device_pixel_ratio(2);
+        for (ImageSurface* s : {&one, &two}) {
+            s->set_scale(0, 0, 100, 100);
+            c.draw(*s);
+        }
+        EXPECT_EQ(two.width_px(), one.width_px());
+        EXPECT_EQ(two.height_px(), one.height_px());
+        EXPECT_EQ(two.image().size(), one.image().size() * 2);
+        EXPECT_EQ(two.image().devicePixelRatio(), 2.0);
+        EXPECT_EQ(two.logical_image().size(), one.image().size());
+        EXPECT_EQ(two.logical_image().convertToFormat(QImage::Format_RGB32),
+                  one.image().convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// "00H" at 2 is not the 1x glyphs blown up: some 2x2 block of its pixels is mixed.
+TEST(DevicePixelRatio, TextIsRenderedAtTheDeviceResolution) {
+    ImageSurface s(60, 20, kTeal);
+    s.set_device_pixel_ratio(2);
+    s.set_fore_color(kWhite);
+    s.print("00H");
+    const QImage& image = s.image();
+    int mixed = 0, white = 0;
+    for (int y = 0; y + 1 < image.height(); y += 2) {
+        for (int x = 0; x + 1 < image.width(); x += 2) {
+            const QRgb a = image.pixel(x, y), b = image.pixel(x + 1, y);
+            const QRgb c = image.pixel(x, y + 1), d = image.pixel(x + 1, y + 1);
+            white += (a & 0xffffff) == 0xffffff;
+            mixed += !(a == b && b == c && c == d);
+        }
+    }
+    EXPECT_GT(white, 0) << "the text was drawn";
+    EXPECT_GT(mixed, 0) << "finer than the logical pixels";
+    // Where it lands in logical units does not change with the ratio.
+    ImageSurface one(60, 20, kTeal);
+    one.set_fore_color(kWhite);
+    one.print("00H");
+    EXPECT_DOUBLE_EQ(s.text_y(), one.text_y());
+}
+
+// A surface already drawn on keeps its picture when it moves to a screen of scale 2.
+TEST(DevicePixelRatio, ChangingTheRatioKeepsWhatIsDrawn) {
+    ImageSurface s(40, 30, kBlack);
+    s.set_scale(0, 0, 40, 30);
+    s.fill_box(5, 5, 9, 9, kRed);
+    const QImage before = s.image().copy();
+    s.set_device_pixel_ratio(2);
+    EXPECT_EQ(s.image().size(), QSize(80, 60));
+    EXPECT_EQ(s.logical_image().convertToFormat(QImage::Format_RGB32),
+              before.convertToFormat(QImage::Format_RGB32));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "mapdata/map_loader.h"
 #include "scan/scan_dialog.h"
+#include "tests/scan/console_closer.h"
 #include "tests/scan/scan_test_support.h"
 #include "tests/support/child.h"
 #include "tests/support/recording_display.h"
@@ -103,7 +104,9 @@ TEST(RealScan, ScansAFat12ImageAndLoadsItsMap) {
 
     dialog.open();
     dialog.findChild<QCheckBox*>("Check3")->setChecked(true);
+    test::ConsoleCloser reader;
     dialog.findChild<QPushButton*>("Command1")->click();
+    EXPECT_EQ(reader.stayed, 1) << "with an option ticked the output stays to be read";
 
     ASSERT_TRUE(dialog_messages.empty()) << dialog_messages.front();
     ASSERT_TRUE(display.messages.empty()) << display.messages.front();

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <string>
@@ -66,9 +67,13 @@ TEST(ScanConsole, ShowsTheStreamsInTheirColoursOnBlack) {
 
 TEST(ScanConsole, CloseBoxWaitsForTheEndOfTheScan) {
     ScanConsole console("mirelt7", nullptr);
+    int cancels = 0;
+    QObject::connect(&console, &ScanConsole::cancel_requested, [&] { ++cancels; });
     console.show();
     EXPECT_FALSE(console.close());
     EXPECT_TRUE(console.isVisible());
+    EXPECT_EQ(cancels, 1) << "the close box asks for the scan to be cancelled";
+    EXPECT_EQ(console.cancel_button()->text(), "中止");
     console.allow_close();
     EXPECT_TRUE(console.close());
     EXPECT_FALSE(console.isVisible());

@@ -5,6 +5,7 @@
 #include "scan/scan_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "scan/exec_wait.h"
 #include "scan/scan_console.h"
 #include "scan/scan_messages.h"
+#include "tests/scan/console_closer.h"
 #include "tests/scan/scan_test_support.h"
 
 namespace mirelt {
@@ -282,7 +286,10 @@ TEST_F(ScanDialogTest, RunScansWithTheCheckedOptionsAndLoadsTheFreshMap) {
         loaded.clear();
         dialog->open();
         set_checks(bits);
+        test::ConsoleCloser reader;
         press("Command1");
+        // Ticked options print output the console keeps until the user closes it.
+        EXPECT_EQ(reader.stayed, bits != 0 ? 1 : 0);
 
         const test::Record record = test::read_record(tmp.path());
         EXPECT_EQ(record.args, (std::vector<std::string>{"C:", std::to_string(bits), map_path}));
@@ -308,6 +315,7 @@ TEST_F(ScanDialogTest, LowerCaseDriveAndBlankInTheProgramDirectory) {
     dialog->open();
     EXPECT_EQ(dialog->windowTitle(), "検索ドライブ  C:");
     set_checks(7);
+    test::ConsoleCloser reader;
     press("Command1");
 
     const std::string map_path = app_dir + "/Mirelt_c.mxt";
@@ -405,8 +413,10 @@ TEST_F(ScanDialogTest, ConsoleShowsOutputLiveWhileTheWindowRepaintsWithoutInput)
     });
     poll.start();
     dialog->open();
+    test::ConsoleCloser reader;  // the warning keeps the console up at the end
     press("Command1");
     poll.stop();
+    EXPECT_EQ(reader.stayed, 1);
 
     EXPECT_TRUE(saw_output);
     EXPECT_TRUE(was_modal);
@@ -420,6 +430,119 @@ TEST_F(ScanDialogTest, ConsoleShowsOutputLiveWhileTheWindowRepaintsWithoutInput)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog->findChildren<ScanConsole*>().isEmpty());
     EXPECT_TRUE(owner.findChildren<ScanConsole*>().isEmpty());
+}
+
+// A scanner that would run for a minute, with a child of its own in its group.
+void place_sleeping_scanner(const std::string& dir) {
+    const std::string path = dir + "/mirelt7";
+    test::write_file(path, "#!/bin/sh\n/bin/sleep 60 &\necho $! > '" + dir +
+                               "/child.pid'\necho $$ > '" + dir + "/scanner.pid'\nwait\n");
+    ::chmod(path.c_str(), 0755);
+}
+
+// Gone, or a zombie no one has reaped yet: either way it runs no more.
+bool process_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const auto paren = line.rfind(')');
+    return paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'Z';
+}
+
+// "中止", Esc and the close box each end the scanner's whole process group, wait for
+// it, load nothing, keep the older map and say the scan was cancelled.
+TEST_F(ScanDialogTest, CancelEndsTheScannersGroupAndLoadsNothing) {
+    const std::vector<std::pair<const char*, std::function<void(ScanConsole*)>>> ways = {
+        {"中止", [](ScanConsole* c) { c->cancel_button()->click(); }},
+        {"Esc", [](ScanConsole* c) { QTest::keyClick(c, Qt::Key_Escape); }},
+        {"close box", [](ScanConsole* c) { c->close(); }},
+    };
+    place_sleeping_scanner(tmp.path());
+    const std::string map_path = tmp.path() + "/Mirelt_C.mxt";
+    const std::string older = "0/C:\r\n512\r\n512\r\n1\r\n2\r\n";
+    for (const auto& [way, cancel] : ways) {
+        SCOPED_TRACE(way);
+        std::remove((tmp.path() + "/child.pid").c_str());
+        std::remove((tmp.path() + "/scanner.pid").c_str());
+        test::write_file(map_path, older);
+        calls.clear();
+        pid_t scanner = 0, child = 0;
+        bool was_cancelled_as_asked = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            ScanConsole* console = visible_console();
+            if (!console || !test::exists(tmp.path() + "/child.pid") ||
+                !test::exists(tmp.path() + "/scanner.pid"))
+                return;
+            scanner = std::stoi(test::read_file(tmp.path() + "/scanner.pid"));
+            child = std::stoi(test::read_file(tmp.path() + "/child.pid"));
+            was_cancelled_as_asked = !process_ended(scanner) && !process_ended(child);
+            poll.stop();
+            cancel(console);
+        });
+        poll.start();
+        dialog->open();
+        set_checks(7);  // even with options ticked a cancelled console does not stay
+        press("Command1");
+
+        EXPECT_TRUE(was_cancelled_as_asked) << "both ran until cancelled";
+        ASSERT_GT(scanner, 0);
+        EXPECT_TRUE(process_ended(scanner));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process_ended(child); }, 5000))
+            << "the scanner's own child ends with its group";
+        EXPECT_EQ(loads(), 0);
+        EXPECT_EQ(messages(), std::vector<std::string>{scan_cancelled_message("C:")});
+        EXPECT_EQ(test::read_file(map_path), older);
+        EXPECT_EQ(visible_console(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+// Warnings keep the console up with its text, selectable and savable; the map loads
+// only once the user has closed it.
+TEST_F(ScanDialogTest, ConsoleStaysWithWarningsAndTheLoadWaitsForItsClose) {
+    StandIn warning;
+    warning.stderr_text = "mirelt7: warning: cluster 0x1F2 is shared by two files\n";
+    test::place_stand_in(tmp.path(), warning);
+    const std::string saved = tmp.path() + "/output.txt";
+    int loads_while_open = -1;
+    QString save_error = "not saved";
+    bool selectable = false, cancel_hidden = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ScanConsole* console = visible_console();
+        if (!console || !console->staying()) return;
+        poll.stop();
+        loads_while_open = loads();
+        auto* view = console->findChild<QPlainTextEdit*>("ScanConsoleText");
+        selectable = view && view->isReadOnly() &&
+                     (view->textInteractionFlags() & Qt::TextSelectableByMouse);
+        cancel_hidden = !console->cancel_button()->isVisible() &&
+                        console->save_button()->isVisible() &&
+                        console->close_button()->text() == "閉じる";
+        save_error = console->save_to(QString::fromStdString(saved));
+        console->close_button()->click();
+    });
+    poll.start();
+    dialog->open();
+    set_checks(0);
+    press("Command1");
+
+    EXPECT_EQ(loads_while_open, 0);
+    EXPECT_TRUE(selectable);
+    EXPECT_TRUE(cancel_hidden);
+    EXPECT_EQ(save_error, "");
+    // The two streams come through two pipes: their order is the order they arrived in.
+    const std::string text = test::read_file(saved);
+    EXPECT_NE(text.find("scanning\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("mirelt7: warning: cluster 0x1F2 is shared by two files\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(loads(), 1);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(visible_console(), nullptr);
 }
 
 // exec_wait itself: without waiting it returns at once and the console still follows

@@ -22,6 +22,7 @@
 #include "scan/scan_dialog.h"
 #include "shell/main_window.h"
 #include "shell/window_menus.h"
+#include "tests/scan/console_closer.h"
 #include "tests/scan/scan_test_support.h"
 #include "tests/support/child.h"
 
@@ -120,7 +121,9 @@ TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
     dialog->findChild<QCheckBox*>("Check3")->setChecked(true);
+    test::ConsoleCloser reader;
     dialog->findChild<QPushButton*>("Command1")->click();
+    EXPECT_EQ(reader.stayed, 1);
 
     ASSERT_TRUE(messages.empty()) << messages.front();
     EXPECT_FALSE(dialog->isVisible());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +41,8 @@ TEST(AboutBox, TextsLookAndLayout) {
     EXPECT_TRUE(title->font().underline());
     EXPECT_EQ(title->font().pointSizeF(), 18);
     EXPECT_EQ(title->font().styleHint(), QFont::Serif);
+    // The serif face is really there (fonts-ipafont-mincho), not a Gothic stand-in.
+    EXPECT_EQ(QFontInfo(title->font()).family(), "IPAMincho");
 
     const QString version = box.version_label()->text();
     EXPECT_TRUE(version.contains("1.3")) << version.toStdString();

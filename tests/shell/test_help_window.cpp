@@ -119,6 +119,24 @@ TEST_F(HelpWindowTest, SearchNarrowsTheKeywordsAsTheUserTypes) {
     EXPECT_EQ(w->keyword_topics()->count(), 0);
 }
 
+// The keyboard alone: Alt+I puts the caret in the keyword field, Esc closes the window.
+TEST_F(HelpWindowTest, AltIFocusesTheKeywordFieldAndEscCloses) {
+    ASSERT_TRUE(viewer.show(app_dir, HelpCommand::contents));
+    HelpWindow* w = viewer.window();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_EQ(w->tabs()->currentIndex(), 0);
+    w->contents_list()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(w->tabs()->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), w->search_field());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bmp"));
+    EXPECT_EQ(w->search_field()->text(), "bmp");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+}
+
 TEST_F(HelpWindowTest, HelpOnHelpShowsTheTopicOnUsingHelp) {
     ASSERT_TRUE(viewer.show(app_dir, HelpCommand::help_on_help));
     HelpWindow* w = viewer.window();

@@ -188,10 +188,10 @@ TEST(WindowPanel, EntryTextGoesToText10) {
     // The box shows the latest entry at the next turn of the event loop.
     QCoreApplication::processEvents();
     EXPECT_EQ(box->text().toStdString(), "1:\\DIR\\B.TXT");
-    // What the user types is the box's text.
-    box->clear();
+    // It shows a result: typing changes neither the box nor what it holds.
     QTest::keyClicks(box, "typed");
-    EXPECT_EQ(win.w.controls().text(10), "typed");
+    EXPECT_EQ(box->text().toStdString(), "1:\\DIR\\B.TXT");
+    EXPECT_EQ(win.w.controls().text(10), "1:\\DIR\\B.TXT");
 }
 
 // Without a sink the loader's message is a real message box: title "Mirelt95", the

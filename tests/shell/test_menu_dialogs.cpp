@@ -17,9 +17,11 @@ namespace mirelt {
 namespace {
 
 TEST(OpenFileDialog, FilterTextBecomesQtNameFilters) {
-    EXPECT_EQ(qt_name_filters(kMapFileFilter), QStringList{"テキストファイル(*.MXT) (*.mxt)"});
+    // A description that names its own patterns does not get them repeated.
+    EXPECT_EQ(qt_name_filters(kMapFileFilter), QStringList{"テキストファイル(*.MXT)"});
     EXPECT_EQ(qt_name_filters("Maps|*.mxt;*.txt|All|*"),
               (QStringList{"Maps (*.mxt *.txt)", "All (*)"}));
+    EXPECT_EQ(qt_name_filters("Maps(*.txt)|*.mxt"), QStringList{"Maps(*.txt) (*.mxt)"});
 }
 
 // The file names the dialog's model lists in `dir`, once it has settled on `expected`
@@ -48,7 +50,7 @@ TEST(OpenFileDialog, OffersMapFilesWhateverTheCaseOfTheirExtension) {
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-    EXPECT_EQ(dialog->selectedNameFilter(), "テキストファイル(*.MXT) (*.mxt)");
+    EXPECT_EQ(dialog->selectedNameFilter(), "テキストファイル(*.MXT)");
     dialog->show();
     auto* model = dialog->findChild<QFileSystemModel*>();
     ASSERT_NE(model, nullptr);

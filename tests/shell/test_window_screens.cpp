@@ -1,0 +1,244 @@
+// The main window on screens of every width class and on small work areas: the longest
+// text of each result box fits the box, the layout stays inside the room the window
+// has or scrolls, result boxes take no typing and let Tab go on, frames show outlines.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTest>
+#include <QTextEdit>
+
+#include "shell/box_fit.h"
+#include "shell/etched_frame.h"
+#include "shell/main_window.h"
+
+namespace mirelt {
+namespace {
+
+Drive drive(char letter, std::string label) {
+    Drive d;
+    d.letter = letter;
+    d.file = "/dev/null";
+    d.label = std::move(label);
+    return d;
+}
+
+FormEnvironment environment(QSize work_area) {
+    FormEnvironment env;
+    env.screen_pixels = work_area;
+    env.twips_per_pixel = 15;
+    env.app_dir = "/opt/mirelt";
+    env.drives = {drive('A', "demo-floppy.img"), drive('D', "DEMO16"), drive('E', "VERYLONGNAME")};
+    return env;
+}
+
+// The room a line edit paints its text in: the style's contents rectangle less the
+// two pixels the box keeps free each side.
+int painted_room(const QLineEdit* box) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    return box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box).width() - 4;
+}
+
+struct WorkArea {
+    const char* what;
+    QSize size;
+};
+
+const WorkArea kWorkAreas[] = {
+    {"narrow class, 640x480", {640, 480}},
+    {"middle class, smallest work area 800x560", {800, 560}},
+    {"wide class, 1024x768", {1024, 768}},
+    {"1920x1080 less a 40 px panel", {1920, 1040}},
+    {"3840x2160 at scale 2", {1920, 1080}},
+};
+
+class WorkAreaTest : public testing::TestWithParam<WorkArea> {};
+
+// As maximised: the window gets the work area, its menu bar takes some of it.
+TEST_P(WorkAreaTest, LongestTextsFitAndTheLayoutStaysInsideTheWindow) {
+    const WorkArea area = GetParam();
+    MainWindow w(environment(area.size));
+    w.set_close_handler([] {});
+    w.resize(area.size);
+    w.show();
+    QCoreApplication::processEvents();
+    w.fit_layout_to_client();
+    QCoreApplication::processEvents();
+
+    for (const LongestText& t : longest_box_texts()) {
+        const std::string name = "Text" + std::to_string(t.box);
+        w.controls().set_text(t.box, t.text.toStdString());
+        QWidget* box = w.findChild<QWidget*>(QString::fromStdString(name));
+        ASSERT_NE(box, nullptr) << name;
+        const int width = QFontMetrics(box->font()).horizontalAdvance(t.text);
+        if (auto* line = qobject_cast<QLineEdit*>(box)) {
+            EXPECT_LE(width, painted_room(line)) << name << ": " << t.text.toStdString();
+        } else {
+            auto* multi = qobject_cast<QTextEdit*>(box);
+            ASSERT_NE(multi, nullptr) << name;
+            EXPECT_LE(width, multi->viewport()->width()) << name;
+            EXPECT_EQ(multi->document()->lineCount(), 1) << name << " stays one line";
+        }
+        EXPECT_GE(box->font().pointSizeF(), 5.0) << name;
+        // A shorter figure is not shown smaller than the longest, and never above 9.
+        const double longest_points = box->font().pointSizeF();
+        w.controls().set_text(t.box, t.text.left(t.text.size() - 4).toStdString());
+        EXPECT_GE(box->font().pointSizeF(), longest_points) << name;
+        EXPECT_LE(box->font().pointSizeF(), 9.0) << name;
+    }
+
+    // The drive list shows its longest entry whole and its popup is as wide.
+    auto* drives = w.findChild<QComboBox*>("Drive2");
+    QStyleOptionComboBox option;
+    option.initFrom(drives);
+    option.rect = drives->rect();
+    const QRect field = drives->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, drives);
+    const int longest = QFontMetrics(drives->font()).horizontalAdvance("a: [demo-floppy.img]");
+    EXPECT_LE(longest, field.width());
+    EXPECT_GE(drives->view()->minimumWidth(), longest);
+
+    // Every control of the client lies inside what the scroll area shows, or the
+    // scroll bars reach it.
+    QScrollArea* scroll = w.scroll_area();
+    QWidget* client = scroll->widget();
+    QRect used;
+    for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(client)) used |= child->geometry();
+    const QSize view = scroll->viewport()->size();
+    EXPECT_LE(used.right() + 1, view.width() + scroll->horizontalScrollBar()->maximum())
+        << area.what;
+    EXPECT_LE(used.bottom() + 1, view.height() + scroll->verticalScrollBar()->maximum())
+        << area.what;
+    // Maximised, nothing needs scrolling: the layout was made for this room.
+    EXPECT_LE(used.bottom() + 1, view.height()) << area.what;
+    EXPECT_LE(used.right() + 1, view.width()) << area.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WorkAreaTest, testing::ValuesIn(kWorkAreas));
+
+// Maximised for real, the window lays itself out again for the room its menu bar
+// leaves, before anything is loaded: nothing is cut and nothing needs scrolling.
+TEST(WorkArea, MaximisedTheLayoutTakesTheRoomTheWindowGot) {
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    MainWindow w(environment(area));
+    w.set_close_handler([] {});
+    const int frame3_top_before = w.findChild<QWidget*>("Frame3")->y();
+    w.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.windowState() & Qt::WindowMaximized; }));
+    QCoreApplication::processEvents();
+    QScrollArea* scroll = w.scroll_area();
+    const QRect used = scroll->widget()->childrenRect();
+    EXPECT_LE(used.bottom() + 1, scroll->viewport()->height());
+    EXPECT_LE(used.right() + 1, scroll->viewport()->width());
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    // Laid out for this room, the bottom row ends a margin of 90 twips above its end,
+    // wherever the screen's own size would have put it.
+    EXPECT_NE(w.findChild<QWidget*>("Frame3")->y(), frame3_top_before);
+    EXPECT_LE(scroll->viewport()->height() - (used.bottom() + 1), twips_to_pixels(90, 15) + 1);
+}
+
+// Made smaller by hand after a load, the window keeps its layout and scrolls to it.
+TEST(WorkArea, ASmallerWindowScrollsToItsBottomRightControls) {
+    MainWindow w(environment({1024, 768}));
+    w.set_close_handler([] {});
+    w.resize(1024, 768);
+    w.show();
+    w.set_busy_pointer(true);  // a load began: the layout stays
+    w.set_busy_pointer(false);
+    w.resize(700, 450);
+    QCoreApplication::processEvents();
+    QScrollArea* scroll = w.scroll_area();
+    QWidget* frame3 = w.findChild<QWidget*>("Frame3");
+    const QPoint corner = frame3->geometry().bottomRight();
+    EXPECT_GE(corner.y() + 1, scroll->viewport()->height() + 1) << "cut without scrolling";
+    EXPECT_GE(scroll->verticalScrollBar()->maximum(),
+              corner.y() + 1 - scroll->viewport()->height());
+    EXPECT_GE(scroll->horizontalScrollBar()->maximum(),
+              corner.x() + 1 - scroll->viewport()->width());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const QRect shown(frame3->mapTo(scroll->viewport(), QPoint(0, 0)), frame3->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "scrolled to, it shows whole";
+}
+
+// The result boxes show figures: typing changes nothing, and Tab goes on to the next
+// control, from the multi-line "(708)" box too.
+TEST(ResultBoxes, ReadOnlyAndTabLeavesEach) {
+    MainWindow w(environment({1024, 768}));
+    w.set_close_handler([] {});
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (int n : {10, 1, 2, 3, 4, 5, 11, 12, 8, 7, 13, 6, 14}) {
+        const std::string name = "Text" + std::to_string(n);
+        SCOPED_TRACE(name);
+        QWidget* box = w.findChild<QWidget*>(QString::fromStdString(name));
+        ASSERT_NE(box, nullptr);
+        w.controls().set_text(n, "figure");
+        QCoreApplication::processEvents();
+        auto* line = qobject_cast<QLineEdit*>(box);
+        auto* multi = qobject_cast<QTextEdit*>(box);
+        EXPECT_TRUE(line ? line->isReadOnly() : multi && multi->isReadOnly());
+        box->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClicks(box, "99");
+        EXPECT_EQ(w.controls().text(n), "figure");
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), box) << "Tab leaves it";
+    }
+    // The captions take no focus at all.
+    EXPECT_EQ(w.findChild<QWidget*>("Text9")->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(w.findChild<QWidget*>("Text15")->focusPolicy(), Qt::NoFocus);
+}
+
+// Tab runs from the drive list down the boxes of each frame in turn.
+TEST(ResultBoxes, TabOrderRunsDownTheFrames) {
+    MainWindow w(environment({1024, 768}));
+    QWidget* at = w.findChild<QWidget*>("Drive2");
+    std::vector<std::string> order;
+    for (int i = 0; i < 13; ++i) {
+        at = at->nextInFocusChain();
+        while (at->focusPolicy() == Qt::NoFocus || at->objectName().isEmpty())
+            at = at->nextInFocusChain();
+        order.push_back(at->objectName().toStdString());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Text10", "Text1", "Text2", "Text3", "Text4",
+                                               "Text5", "Text11", "Text12", "Text8", "Text7",
+                                               "Text13", "Text6", "Text14"}));
+}
+
+// The frames' engraved outline: a grey line with a white one inside it, on teal.
+TEST(Frames, ShowAnEngravedOutline) {
+    MainWindow w(environment({1024, 768}));
+    for (const char* name : {"Frame1", "Frame2", "Frame3", "Frame4", "Frame5"}) {
+        SCOPED_TRACE(name);
+        auto* frame = w.findChild<EtchedFrame*>(name);
+        ASSERT_NE(frame, nullptr);
+        const QImage shot = frame->grab().toImage();
+        const QRect outline = frame->outline_rect();
+        const int y = outline.center().y();
+        EXPECT_EQ(shot.pixel(outline.left(), y) & 0xffffff, 0x808080u);
+        EXPECT_EQ(shot.pixel(outline.left() + 1, y) & 0xffffff, 0xffffffu);
+        EXPECT_EQ(shot.pixel(outline.left() + 2, y) & 0xffffff, 0x008080u) << "teal inside";
+        const int x = outline.center().x() + outline.width() / 4;
+        EXPECT_EQ(shot.pixel(x, outline.bottom() - 1) & 0xffffff, 0x808080u);
+        EXPECT_EQ(shot.pixel(x, outline.bottom()) & 0xffffff, 0xffffffu);
+    }
+}
+
+}  // namespace
+}  // namespace mirelt
