@@ -1,10 +1,9 @@
 #include "mapdata/map_loader.h"
 
-#include <fstream>
-
 #include "mapdata/app_texts.h"
 #include "mapdata/field_reader.h"
 #include "mapdata/load_failure.h"
+#include "mapdata/map_file.h"
 #include "mapdata/map_format.h"
 #include "mapdata/map_statistics.h"
 #include "mapdata/numeric.h"
@@ -70,9 +69,8 @@ void MapLoader::run(const std::string& fnname, Body body) {
 
 void MapLoader::disp_map(const std::string& fnname) {
     run(fnname, [&] {
-        std::ifstream in(fnname, std::ios::binary);
-        if (!in) throw LoadFailure("cannot open " + fnname);
-        read_map(in);
+        const std::unique_ptr<std::istream> in = open_map_file(fnname);
+        read_map(*in);
     });
 }
 
@@ -81,11 +79,16 @@ void MapLoader::disp_map(std::istream& in, const std::string& fnname) {
 }
 
 void MapLoader::read_map(std::istream& in) {
-    FieldReader reader(in);
     EventThrottle events(event_interval_, now_);
+    const auto let_events_run = [&] {
+        if (events.due()) host_.process_events();
+    };
+    // Events run while the reader looks ahead to decide the encoding too, so the window
+    // stays alive from the first byte read, however long the file.
+    FieldReader reader(in, let_events_run);
     std::string& work_str = state_.texts.work_str;
     while (!reader.at_end()) {
-        if (events.due()) host_.process_events();
+        let_events_run();
         reader.read_field(work_str);
         const std::string_view second = second_char(work_str);
         if (second == map_format::kEntryMark) {
