@@ -236,6 +236,7 @@ void ImageSurface::print(const std::string& text) {
         p.drawText(QPointF(to_px_x(text_x_), to_px_y(text_y_) + metrics.ascent()),
                    QString::fromStdString(text));
     }
+    if (printed_.size() == kKeptTexts) printed_.pop_front();
     printed_.push_back(text);
     text_x_ = user_scale_ ? scale_x1_ : 0;
     text_y_ += metrics.height() / px_per_unit_y_;

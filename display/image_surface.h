@@ -8,9 +8,9 @@
 
 #include <QFont>
 #include <QImage>
+#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "display/surface.h"
 
@@ -49,8 +49,11 @@ class ImageSurface : public Surface {
     Rgb fore_color() const { return fore_; }
     void set_font_size(double points) override;
     double font_size() const { return font_.pointSizeF(); }
-    // The texts printed since the last clear, in order (what a tool reports of a surface).
-    const std::vector<std::string>& printed() const { return printed_; }
+    // The last texts printed since the last clear, in order (what a tool reports of a
+    // surface). Only the last kKeptTexts are kept: a repaint needs only the image, and a
+    // map of many header records prints its rulers again for each.
+    static constexpr std::size_t kKeptTexts = 64;
+    const std::deque<std::string>& printed() const { return printed_; }
 
     void set_persistent(bool on) override { persistent_ = on; }
     bool persistent() const override { return persistent_; }
@@ -73,7 +76,7 @@ class ImageSurface : public Surface {
     Rgb fore_ = kBlack;
     QFont font_;
     bool persistent_ = false;
-    std::vector<std::string> printed_;
+    std::deque<std::string> printed_;
     std::function<void()> on_change_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <cmath>
+#include <deque>
 
 #include "tests/display/surface_fixture.h"
 
@@ -148,9 +149,19 @@ TEST(ImageSurface, PrintDrawsAtTheTextPositionWithoutBackgroundThenMovesOneLineD
     EXPECT_NEAR(s.text_y() - 20, 2 * line, 1e-9);
     EXPECT_TRUE(any_pixel(s, 0, 20 + line, 10, 20 + 2 * line, kWhite));
 
-    EXPECT_EQ(s.printed(), (std::vector<std::string>{"合計 00H", "x"}));
+    EXPECT_EQ(s.printed(), (std::deque<std::string>{"合計 00H", "x"}));
     s.clear();
     EXPECT_TRUE(s.printed().empty());
+}
+
+// Rulers printed again for every header record of a map must not pile up.
+TEST(ImageSurface, KeepsOnlyTheLastPrintedTexts) {
+    ImageSurface s(50, 50, kBlack);
+    const std::size_t printed = ImageSurface::kKeptTexts * 3 + 5;
+    for (std::size_t i = 0; i < printed; ++i) s.print(std::to_string(i));
+    ASSERT_EQ(s.printed().size(), ImageSurface::kKeptTexts);
+    EXPECT_EQ(s.printed().front(), std::to_string(printed - ImageSurface::kKeptTexts));
+    EXPECT_EQ(s.printed().back(), std::to_string(printed - 1));
 }
 
 TEST(ImageSurface, FontSizeInPointsFollowsTheSurfaceDpi) {
