@@ -74,6 +74,8 @@ void ImageSurface::resize(int width_px, int height_px) {
         p.drawImage(0, 0, image_);
     }
     image_ = std::move(bigger);
+    pixels_ = nullptr;  // the new pixels may lie where freed ones did
+    ++mapping_generation_;
     if (user_scale_) set_scale(scale_x1_, scale_y1_, scale_x2_, scale_y2_);
     changed();
 }
@@ -108,6 +110,7 @@ void ImageSurface::set_scale(double x1, double y1, double x2, double y2) {
     scale_x2_ = x2;
     scale_y2_ = y2;
     user_scale_ = true;
+    ++mapping_generation_;
     origin_x_ = x1;
     origin_y_ = y1;
     px_per_unit_x_ = image_.width() / (x2 - x1);
@@ -125,16 +128,27 @@ void ImageSurface::clear() {
 void ImageSurface::fill_px(int x1, int y1, int x2, int y2, Rgb color) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
+    QRgb* const pixels = this->pixels();
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
-    x2 = std::min(x2, image_.width() - 1);
-    y2 = std::min(y2, image_.height() - 1);
+    x2 = std::min(x2, width_px_ - 1);
+    y2 = std::min(y2, height_px_ - 1);
     if (x1 > x2 || y1 > y2) return;
     const QRgb value = to_qrgb(color);
-    for (int y = y1; y <= y2; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        std::fill(row + x1, row + x2 + 1, value);
+    QRgb* row = pixels + static_cast<qsizetype>(y1) * row_pixels_;
+    for (int y = y1; y <= y2; ++y, row += row_pixels_) std::fill(row + x1, row + x2 + 1, value);
+}
+
+QRgb* ImageSurface::pixels() {
+    // A map paints hundreds of thousands of cells: ask the image for its pixels (which
+    // detaches it from any copy) only when it no longer holds them alone or has other ones.
+    if (!image_.isDetached() || image_.constBits() != reinterpret_cast<const uchar*>(pixels_)) {
+        pixels_ = reinterpret_cast<QRgb*>(image_.bits());
+        row_pixels_ = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+        width_px_ = image_.width();
+        height_px_ = image_.height();
     }
+    return pixels_;
 }
 
 void ImageSurface::fill_box(double x1, double y1, double x2, double y2, Rgb color) {
@@ -207,7 +221,7 @@ void ImageSurface::line(double x1, double y1, double x2, double y2, Rgb color) {
     int err = dx + dy;
     const QRgb value = to_qrgb(color);
     for (;;) {
-        if (!outside(px1, py1)) reinterpret_cast<QRgb*>(image_.scanLine(py1))[px1] = value;
+        if (!outside(px1, py1)) pixels()[static_cast<qsizetype>(py1) * row_pixels_ + px1] = value;
         if (px1 == px2 && py1 == py2) break;
         const int e2 = 2 * err;
         if (e2 >= dy) {

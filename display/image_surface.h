@@ -37,6 +37,16 @@ class ImageSurface : public Surface {
     int to_px_x(double x) const;
     int to_px_y(double y) const;
 
+    // Changes whenever the mapping from user units to pixels may have: a painter that
+    // maps a grid of boxes once through to_px_x and to_px_y maps it again then.
+    unsigned mapping_generation() const { return mapping_generation_; }
+    // The box of pixel columns x1 to x2 and rows y1 to y2 (inclusive, clipped), as
+    // fill_box fills the box that these pixels map from.
+    void fill_px_box(int x1, int y1, int x2, int y2, Rgb color) {
+        fill_px(x1, y1, x2, y2, color);
+        changed();
+    }
+
     void set_scale(double x1, double y1, double x2, double y2) override;
     void clear() override;
     void line(double x1, double y1, double x2, double y2, Rgb color) override;
@@ -60,9 +70,16 @@ class ImageSurface : public Surface {
 
   private:
     void fill_px(int x1, int y1, int x2, int y2, Rgb color);  // inclusive, clipped
+    QRgb* pixels();
     void changed();
 
     QImage image_;
+    // image_'s pixels as last fetched; a copy made of the image shares them until either
+    // is written, so they are fetched again once the image does not hold them alone.
+    QRgb* pixels_ = nullptr;
+    qsizetype row_pixels_ = 0;
+    int width_px_ = 0, height_px_ = 0;  // of the image when its pixels were fetched
+    unsigned mapping_generation_ = 0;
     Rgb background_;
     double twips_per_pixel_;
     // User origin and pixels per user unit.
