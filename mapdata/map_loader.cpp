@@ -13,13 +13,24 @@ namespace mirelt {
 
 namespace {
 
-// The second character of a field, without walking it when the first is ASCII.
-std::string_view second_char(std::string_view field) {
+enum class FieldClass { number, entry, header };
+
+// A field's class by its second character, without walking the field when its first
+// character is ASCII (as in nearly every field).
+FieldClass classify(std::string_view field) {
+    std::string_view second;
     if (field.size() >= 2 && static_cast<unsigned char>(field[0]) < 0x80) {
-        return static_cast<unsigned char>(field[1]) < 0x80 ? field.substr(1, 1)
-                                                           : mid_chars(field.substr(1), 1, 1);
+        second = static_cast<unsigned char>(field[1]) < 0x80 ? field.substr(1, 1)
+                                                             : mid_chars(field.substr(1), 1, 1);
+    } else {
+        second = mid_chars(field, 2, 1);
     }
-    return mid_chars(field, 2, 1);
+    // One character each: comparing the first bytes is the whole comparison.
+    if (second.size() == 1) {
+        if (second[0] == map_format::kEntryMark[0]) return FieldClass::entry;
+        if (second[0] == map_format::kHeaderMark[0]) return FieldClass::header;
+    }
+    return FieldClass::number;
 }
 
 std::int16_t path_number(std::string_view record) {
@@ -90,10 +101,10 @@ void MapLoader::read_map(std::istream& in) {
     while (!reader.at_end()) {
         let_events_run();
         reader.read_field(work_str);
-        const std::string_view second = second_char(work_str);
-        if (second == map_format::kEntryMark) {
+        const FieldClass kind = classify(work_str);
+        if (kind == FieldClass::entry) {
             entry_record(reader);
-        } else if (second == map_format::kHeaderMark) {
+        } else if (kind == FieldClass::header) {
             header_record(reader);
         } else {
             const std::int32_t mp = read_number(work_str);

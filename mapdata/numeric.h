@@ -22,8 +22,20 @@ namespace mirelt {
 // The numeral's value as a double (infinite when it overflows a double).
 double numeral_value(std::string_view text);
 
-// The value rounded to the nearest integer, ties to even; LoadFailure when the rounded
-// value is outside the 32-bit signed range.
-std::int32_t read_number(std::string_view text);
+// numeral_value rounded to the nearest integer, ties to even; LoadFailure when the
+// rounded value is outside the 32-bit signed range.
+std::int32_t read_numeral(std::string_view text);
+
+// The field's number: read_numeral, with nearly every field of a map (a plain cluster
+// number) read inline.
+inline std::int32_t read_number(std::string_view text) {
+    if (text.empty() || text.size() > 9) return read_numeral(text);
+    std::int32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return read_numeral(text);
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 }  // namespace mirelt
