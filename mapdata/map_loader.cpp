@@ -101,18 +101,24 @@ void MapLoader::read_map(std::istream& in) {
     while (!reader.at_end()) {
         let_events_run();
         reader.read_field(work_str);
-        const FieldClass kind = classify(work_str);
-        if (kind == FieldClass::entry) {
-            entry_record(reader);
-        } else if (kind == FieldClass::header) {
-            header_record(reader);
-        } else {
-            const std::int32_t mp = read_number(work_str);
-            if (skip_numbers_) continue;
-            count_cluster(state_.stats, np_, directory_, state_.map.prev_cluster, mp);
-            map_.set_bmp(np_, mp);
-            state_.map.prev_cluster = mp;
+        // A field of digits alone is a number field whatever its second character.
+        std::int32_t mp;
+        if (!plain_digits(work_str, mp)) {
+            const FieldClass kind = classify(work_str);
+            if (kind == FieldClass::entry) {
+                entry_record(reader);
+                continue;
+            }
+            if (kind == FieldClass::header) {
+                header_record(reader);
+                continue;
+            }
+            mp = read_numeral(work_str);
         }
+        if (skip_numbers_) continue;
+        count_cluster(state_.stats, np_, directory_, state_.map.prev_cluster, mp);
+        map_.set_bmp(np_, mp);
+        state_.map.prev_cluster = mp;
     }
 }
 
