@@ -87,6 +87,8 @@ void ImageSurface::resize(int width_px, int height_px) {
     image_ = std::move(bigger);
     width_ = width_px;
     height_ = height_px;
+    pixels_ = nullptr;  // the new pixels may lie where freed ones did
+    ++mapping_generation_;
     if (user_scale_) set_scale(scale_x1_, scale_y1_, scale_x2_, scale_y2_);
     changed();
 }
@@ -97,6 +99,7 @@ void ImageSurface::set_device_pixel_ratio(double ratio) {
                                   Qt::IgnoreAspectRatio, Qt::FastTransformation);
     scaled.setDevicePixelRatio(ratio);
     image_ = std::move(scaled);
+    pixels_ = nullptr;
     dpr_ = ratio;
     changed();
 }
@@ -138,6 +141,7 @@ void ImageSurface::set_scale(double x1, double y1, double x2, double y2) {
     scale_x2_ = x2;
     scale_y2_ = y2;
     user_scale_ = true;
+    ++mapping_generation_;
     origin_x_ = x1;
     origin_y_ = y1;
     px_per_unit_x_ = width_ / (x2 - x1);
@@ -171,10 +175,18 @@ void ImageSurface::fill_device(int x1, int y1, int x2, int y2, QRgb value) {
         x2 = std::min(device_px(x2 + 1, dpr_), image_.width()) - 1;
         y2 = std::min(device_px(y2 + 1, dpr_), image_.height()) - 1;
     }
-    for (int y = y1; y <= y2; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        std::fill(row + x1, row + x2 + 1, value);
+    QRgb* row = pixels() + static_cast<qsizetype>(y1) * row_pixels_;
+    for (int y = y1; y <= y2; ++y, row += row_pixels_) std::fill(row + x1, row + x2 + 1, value);
+}
+
+QRgb* ImageSurface::pixels() {
+    // A map paints hundreds of thousands of cells: ask the image for its pixels (which
+    // detaches it from any copy) only when it no longer holds them alone or has other ones.
+    if (!image_.isDetached() || image_.constBits() != reinterpret_cast<const uchar*>(pixels_)) {
+        pixels_ = reinterpret_cast<QRgb*>(image_.bits());
+        row_pixels_ = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
     }
+    return pixels_;
 }
 
 void ImageSurface::fill_box(double x1, double y1, double x2, double y2, Rgb color) {
@@ -249,7 +261,7 @@ void ImageSurface::line(double x1, double y1, double x2, double y2, Rgb color) {
     for (;;) {
         if (!outside(px1, py1)) {
             if (dpr_ == 1)
-                reinterpret_cast<QRgb*>(image_.scanLine(py1))[px1] = value;
+                pixels()[static_cast<qsizetype>(py1) * row_pixels_ + px1] = value;
             else
                 fill_device(px1, py1, px1, py1, value);
         }
@@ -281,6 +293,7 @@ void ImageSurface::print(const std::string& text) {
         p.drawText(QPointF(to_px_x(text_x_), to_px_y(text_y_) + metrics.ascent()),
                    QString::fromStdString(text));
     }
+    if (printed_.size() == kKeptTexts) printed_.pop_front();
     printed_.push_back(text);
     text_x_ = user_scale_ ? scale_x1_ : 0;
     text_y_ += metrics.height() / px_per_unit_y_;

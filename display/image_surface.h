@@ -8,9 +8,9 @@
 
 #include <QFont>
 #include <QImage>
+#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "display/surface.h"
 
@@ -46,6 +46,16 @@ class ImageSurface : public Surface {
     int to_px_x(double x) const;
     int to_px_y(double y) const;
 
+    // Changes whenever the mapping from user units to pixels may have: a painter that
+    // maps a grid of boxes once through to_px_x and to_px_y maps it again then.
+    unsigned mapping_generation() const { return mapping_generation_; }
+    // The box of pixel columns x1 to x2 and rows y1 to y2 (inclusive, clipped), as
+    // fill_box fills the box that these pixels map from.
+    void fill_px_box(int x1, int y1, int x2, int y2, Rgb color) {
+        fill_px(x1, y1, x2, y2, color);
+        changed();
+    }
+
     void set_scale(double x1, double y1, double x2, double y2) override;
     void clear() override;
     void line(double x1, double y1, double x2, double y2, Rgb color) override;
@@ -58,8 +68,11 @@ class ImageSurface : public Surface {
     Rgb fore_color() const { return fore_; }
     void set_font_size(double points) override;
     double font_size() const { return font_.pointSizeF(); }
-    // The texts printed since the last clear, in order (what a tool reports of a surface).
-    const std::vector<std::string>& printed() const { return printed_; }
+    // The last texts printed since the last clear, in order (what a tool reports of a
+    // surface). Only the last kKeptTexts are kept: a repaint needs only the image, and a
+    // map of many header records prints its rulers again for each.
+    static constexpr std::size_t kKeptTexts = 64;
+    const std::deque<std::string>& printed() const { return printed_; }
 
     void set_persistent(bool on) override { persistent_ = on; }
     bool persistent() const override { return persistent_; }
@@ -67,11 +80,17 @@ class ImageSurface : public Surface {
   private:
     void fill_px(int x1, int y1, int x2, int y2, Rgb color);       // inclusive, clipped
     void fill_device(int x1, int y1, int x2, int y2, QRgb value);  // logical, in range
+    QRgb* pixels();
     void changed();
 
     QImage image_;
     int width_ = 1, height_ = 1;  // logical pixels
     double dpr_ = 1;
+    // image_'s pixels as last fetched; a copy made of the image shares them until either
+    // is written, so they are fetched again once the image does not hold them alone.
+    QRgb* pixels_ = nullptr;
+    qsizetype row_pixels_ = 0;
+    unsigned mapping_generation_ = 0;
     Rgb background_;
     double twips_per_pixel_;
     // User origin and pixels per user unit.
@@ -85,7 +104,7 @@ class ImageSurface : public Surface {
     Rgb fore_ = kBlack;
     QFont font_;
     bool persistent_ = false;
-    std::vector<std::string> printed_;
+    std::deque<std::string> printed_;
     std::function<void()> on_change_;
 };
 

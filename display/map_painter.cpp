@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/colors.h"
+#include "display/image_surface.h"
 #include "mapdata/checked.h"
 
 namespace mirelt {
@@ -61,6 +62,7 @@ struct MapLayout {
     double top_label_y;
     Point (*cell)(i32 mp);  // the top left corner of cluster mp's cell
     i16 cell_width;
+    int row_shift;               // log2 of the clusters a row
     Point (*end_mark)(i32 end);  // where the mark after the last cluster starts
     i16 end_mark_width, end_mark_height;
 };
@@ -163,9 +165,19 @@ Point large_end_mark(i32 end) {
     return {add16(mul16(d, 2), idiv16(d, 16)), large_row_y(r)};
 }
 
-constexpr MapLayout kSmallMap{
-    small_height,   128, 128, small_top_ticks, small_left_ruler, kSmallTopLabels, 0, small_cell, 3,
-    small_end_mark, 120, 20};
+constexpr MapLayout kSmallMap{small_height,
+                              128,
+                              128,
+                              small_top_ticks,
+                              small_left_ruler,
+                              kSmallTopLabels,
+                              0,
+                              small_cell,
+                              3,
+                              5,
+                              small_end_mark,
+                              120,
+                              20};
 constexpr MapLayout kLargeMap{large_height,
                               1056,
                               1060,
@@ -175,6 +187,7 @@ constexpr MapLayout kLargeMap{large_height,
                               10,
                               large_cell,
                               2,
+                              9,
                               large_end_mark,
                               1050,
                               50};
@@ -190,6 +203,8 @@ MapPainter::MapPainter(AppState& state, WindowControls& controls)
 
 void MapPainter::setup_map() {
     Surface& map = controls_.picture(kMap);
+    grid_.surface = dynamic_cast<ImageSurface*>(&map);
+    grid_.mapped = false;
     Surface& top = controls_.picture(kTopRuler);
     Surface& left = controls_.picture(kLeftRuler);
     for (Surface* ruler : {&top, &left}) {
@@ -218,7 +233,57 @@ void MapPainter::mark_map_end() {
                                      add16(at.y, layout.end_mark_height), kTeal);
 }
 
+bool MapPainter::grid_ready() {
+    if (grid_.surface == nullptr) return false;
+    if (!grid_.mapped || grid_.generation != grid_.surface->mapping_generation() ||
+        grid_.large != state_.map.large_map) {
+        map_grid();
+    }
+    return true;
+}
+
+// The cells of the layout's first row give the columns, the first cell of each row its
+// rows, as far as a cell's position and bottom edge stay in 16 bits; each mapped to
+// pixels as fill_box maps them.
+void MapPainter::map_grid() {
+    const ImageSurface& s = *grid_.surface;
+    const MapLayout& layout = layout_of(state_.map.large_map);
+    const i32 columns = i32{1} << layout.row_shift;
+    grid_.x1.resize(static_cast<std::size_t>(columns));
+    grid_.x2.resize(static_cast<std::size_t>(columns));
+    for (i32 d = 0; d < columns; ++d) {
+        const Point at = layout.cell(d);
+        grid_.x1[static_cast<std::size_t>(d)] = s.to_px_x(at.x);
+        grid_.x2[static_cast<std::size_t>(d)] = s.to_px_x(add16(at.x, layout.cell_width));
+    }
+    grid_.y1.clear();
+    grid_.y2.clear();
+    for (i32 r = 0;; ++r) {
+        i16 y = 0, bottom = 0;
+        try {
+            y = layout.cell(r * columns).y;
+            bottom = add16(y, 2);
+        } catch (const LoadFailure&) {
+            break;  // this row and all below it take the checked path, which fails
+        }
+        grid_.y1.push_back(s.to_px_y(y));
+        grid_.y2.push_back(s.to_px_y(bottom));
+    }
+    grid_.large = state_.map.large_map;
+    grid_.shift = layout.row_shift;
+    grid_.limit = static_cast<i32>(grid_.y1.size()) * columns;
+    grid_.generation = s.mapping_generation();
+    grid_.mapped = true;
+}
+
 void MapPainter::set_bmp(i16 np, i32 mp) {
+    if (mp >= 0 && grid_ready() && mp < grid_.limit) {
+        const auto column = static_cast<std::size_t>(mp & ((i32{1} << grid_.shift) - 1));
+        const auto row = static_cast<std::size_t>(mp >> grid_.shift);
+        grid_.surface->fill_px_box(grid_.x1[column], grid_.y1[row], grid_.x2[column], grid_.y2[row],
+                                   path_color(np));
+        return;
+    }
     const MapLayout& layout = layout_of(state_.map.large_map);
     const Point at = layout.cell(mp);
     controls_.picture(kMap).fill_box(at.x, at.y, add16(at.x, layout.cell_width), add16(at.y, 2),

@@ -3,12 +3,15 @@
 // The cluster map (Picture1) with its top (Picture3) and left (Picture5) rulers.
 
 #include <cstdint>
+#include <vector>
 
 #include "display/window_controls.h"
 #include "mapdata/load_display.h"
 #include "mapdata/state.h"
 
 namespace mirelt {
+
+class ImageSurface;
 
 class MapPainter : public LoadMap {
   public:
@@ -19,8 +22,25 @@ class MapPainter : public LoadMap {
     void set_bmp(std::int16_t np, std::int32_t mp) override;
 
   private:
+    // The cells' pixels on an image surface, mapped once per layout and surface mapping
+    // rather than four coordinates per cell: the first and last pixel column of each
+    // column of cells and the first and last pixel row of each row whose 16-bit
+    // positions cannot overflow, so clusters below `limit` need no checks either.
+    struct CellGrid {
+        ImageSurface* surface = nullptr;
+        unsigned generation = 0;
+        bool mapped = false;
+        bool large = false;
+        int shift = 0;           // log2 of the clusters per row
+        std::int32_t limit = 0;  // the first cluster past the mapped rows
+        std::vector<int> x1, x2, y1, y2;
+    };
+    bool grid_ready();
+    void map_grid();
+
     AppState& state_;
     WindowControls& controls_;
+    CellGrid grid_;
 };
 
 }  // namespace mirelt

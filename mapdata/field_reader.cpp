@@ -20,27 +20,9 @@ bool is_line_end(char c) {
 
 }  // namespace
 
-FieldReader::FieldReader(std::istream& in) : in_(in) {
+FieldReader::FieldReader(std::istream& in, std::function<void()> on_progress)
+    : in_(in), on_progress_(std::move(on_progress)) {
     raw_.resize(kChunk);
-    // Only the text before a Ctrl-Z is read, so only it decides the encoding. Its byte
-    // is no trail byte in either encoding, so the first one ends the text in both.
-    Utf8Validator validator;
-    while (validator.valid()) {
-        const std::size_t n = read_chunk(raw_.data(), raw_.size());
-        if (n == 0) break;
-        const std::string_view chunk(raw_.data(), n);
-        const std::size_t eof = chunk.find(kEndOfFile);
-        validator.feed(chunk.substr(0, eof));
-        if (eof != std::string_view::npos) break;
-    }
-    validator.finish();
-    if (!validator.valid()) {
-        encoding_ = MapEncoding::cp932;
-        decoder_ = std::make_unique<Cp932Decoder>();
-    }
-    in_.clear();
-    in_.seekg(0);
-    if (!in_) throw LoadFailure("cannot rewind the map file");
 }
 
 FieldReader::~FieldReader() = default;
@@ -48,7 +30,53 @@ FieldReader::~FieldReader() = default;
 std::size_t FieldReader::read_chunk(char* dst, std::size_t size) {
     in_.read(dst, static_cast<std::streamsize>(size));
     if (in_.bad()) throw LoadFailure("read error");
-    return static_cast<std::size_t>(in_.gcount());
+    const auto n = static_cast<std::size_t>(in_.gcount());
+    offset_ += n;
+    return n;
+}
+
+// text_ holds the raw chunk just read, and every byte before it was ASCII. Only the text
+// before a Ctrl-Z is read, so only it decides. Its byte is no trail byte in either
+// encoding, so the first one ends the text in both.
+void FieldReader::decide_encoding(std::size_t chunk_size) {
+    const std::string_view chunk(text_);
+    const std::size_t eof = chunk.find(kEndOfFile);
+    const std::string_view text = chunk.substr(0, eof);
+    const std::size_t ascii = ascii_prefix_length(text);
+    if (ascii == text.size()) {
+        // All ASCII so far: undecided until the text ends.
+        decided_ = chunk_size == 0 || eof != std::string_view::npos;
+        return;
+    }
+    decided_ = true;
+    Utf8Validator validator;
+    validator.feed(text.substr(ascii));
+    if (validator.valid() && eof == std::string_view::npos) {
+        // Read the rest ahead, then come back to just after this chunk.
+        const std::uint64_t resume = offset_;
+        for (;;) {
+            const std::size_t n = read_chunk(raw_.data(), raw_.size());
+            if (on_progress_) on_progress_();
+            if (n == 0) break;
+            const std::string_view ahead(raw_.data(), n);
+            const std::size_t ahead_eof = ahead.find(kEndOfFile);
+            validator.feed(ahead.substr(0, ahead_eof));
+            if (!validator.valid() || ahead_eof != std::string_view::npos) break;
+        }
+        if (offset_ != resume) {
+            in_.clear();
+            in_.seekg(static_cast<std::streamoff>(resume));
+            if (!in_) throw LoadFailure("cannot rewind the map file");
+            offset_ = resume;
+        }
+    }
+    validator.finish();
+    if (validator.valid()) return;
+    encoding_ = MapEncoding::cp932;
+    decoder_ = std::make_unique<Cp932Decoder>();
+    const std::string bytes = std::move(text_);
+    text_.clear();
+    decoder_->decode(bytes, false, text_);
 }
 
 bool FieldReader::refill() {
@@ -60,6 +88,7 @@ bool FieldReader::refill() {
             text_.resize(kChunk);
             n = read_chunk(text_.data(), text_.size());
             text_.resize(n);
+            if (!decided_) decide_encoding(n);
         } else {
             n = read_chunk(raw_.data(), raw_.size());
             decoder_->decode(std::string_view(raw_.data(), n), n == 0, text_);

@@ -7,11 +7,14 @@
 // an empty line is one empty field. A Ctrl-Z (the DOS end-of-file mark) ends the input.
 //
 // The input is UTF-8 when the whole stream is valid UTF-8 (a leading byte order mark is
-// dropped), code page 932 otherwise. A first pass over the stream decides this, then the
-// reading pass decodes chunk by chunk, so memory stays flat however large the file is.
-// Fields come out as UTF-8.
+// dropped), code page 932 otherwise. Both read ASCII alike, so fields are read at once
+// while the text is ASCII; at the first other byte the rest of the stream is checked
+// ahead to decide, then reading goes on from there. Input is decoded chunk by chunk, so
+// memory stays flat however large the file is. Fields come out as UTF-8.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <string>
@@ -27,13 +30,15 @@ class FieldReader {
     // A field longer than this fails the load rather than growing without bound.
     static constexpr std::size_t kMaxFieldBytes = std::size_t{1} << 20;
 
-    // Reads `in` once to choose the encoding, then rewinds it; `in` must be seekable.
-    // Read errors throw LoadFailure, here and in every call below.
-    explicit FieldReader(std::istream& in);
+    // `in` must be seekable. `on_progress` is called after each chunk read ahead to
+    // decide the encoding, so that a caller can keep its user interface running through
+    // a long file. Read errors throw LoadFailure in every call below.
+    explicit FieldReader(std::istream& in, std::function<void()> on_progress = {});
     ~FieldReader();
     FieldReader(const FieldReader&) = delete;
     FieldReader& operator=(const FieldReader&) = delete;
 
+    // UTF-8 until a byte outside ASCII has been read and decided otherwise.
     MapEncoding encoding() const { return encoding_; }
 
     bool at_end();
@@ -42,6 +47,7 @@ class FieldReader {
 
   private:
     bool refill();
+    void decide_encoding(std::size_t chunk_size);
     int peek() {
         return pos_ < text_.size() || refill() ? static_cast<unsigned char>(text_[pos_]) : -1;
     }
@@ -51,7 +57,10 @@ class FieldReader {
     std::size_t read_chunk(char* dst, std::size_t size);
 
     std::istream& in_;
+    std::function<void()> on_progress_;
     MapEncoding encoding_ = MapEncoding::utf8;
+    bool decided_ = false;
+    std::uint64_t offset_ = 0;  // bytes read from in_
     std::unique_ptr<Cp932Decoder> decoder_;
     std::string raw_;
     std::string text_;  // decoded UTF-8, consumed from pos_

@@ -1,10 +1,9 @@
 #include "mapdata/map_loader.h"
 
-#include <fstream>
-
 #include "mapdata/app_texts.h"
 #include "mapdata/field_reader.h"
 #include "mapdata/load_failure.h"
+#include "mapdata/map_file.h"
 #include "mapdata/map_format.h"
 #include "mapdata/map_statistics.h"
 #include "mapdata/numeric.h"
@@ -14,13 +13,24 @@ namespace mirelt {
 
 namespace {
 
-// The second character of a field, without walking it when the first is ASCII.
-std::string_view second_char(std::string_view field) {
+enum class FieldClass { number, entry, header };
+
+// A field's class by its second character, without walking the field when its first
+// character is ASCII (as in nearly every field).
+FieldClass classify(std::string_view field) {
+    std::string_view second;
     if (field.size() >= 2 && static_cast<unsigned char>(field[0]) < 0x80) {
-        return static_cast<unsigned char>(field[1]) < 0x80 ? field.substr(1, 1)
-                                                           : mid_chars(field.substr(1), 1, 1);
+        second = static_cast<unsigned char>(field[1]) < 0x80 ? field.substr(1, 1)
+                                                             : mid_chars(field.substr(1), 1, 1);
+    } else {
+        second = mid_chars(field, 2, 1);
     }
-    return mid_chars(field, 2, 1);
+    // One character each: comparing the first bytes is the whole comparison.
+    if (second.size() == 1) {
+        if (second[0] == map_format::kEntryMark[0]) return FieldClass::entry;
+        if (second[0] == map_format::kHeaderMark[0]) return FieldClass::header;
+    }
+    return FieldClass::number;
 }
 
 std::int16_t path_number(std::string_view record) {
@@ -70,9 +80,8 @@ void MapLoader::run(const std::string& fnname, Body body) {
 
 void MapLoader::disp_map(const std::string& fnname) {
     run(fnname, [&] {
-        std::ifstream in(fnname, std::ios::binary);
-        if (!in) throw LoadFailure("cannot open " + fnname);
-        read_map(in);
+        const std::unique_ptr<std::istream> in = open_map_file(fnname);
+        read_map(*in);
     });
 }
 
@@ -81,24 +90,35 @@ void MapLoader::disp_map(std::istream& in, const std::string& fnname) {
 }
 
 void MapLoader::read_map(std::istream& in) {
-    FieldReader reader(in);
     EventThrottle events(event_interval_, now_);
+    const auto let_events_run = [&] {
+        if (events.due()) host_.process_events();
+    };
+    // Events run while the reader looks ahead to decide the encoding too, so the window
+    // stays alive from the first byte read, however long the file.
+    FieldReader reader(in, let_events_run);
     std::string& work_str = state_.texts.work_str;
     while (!reader.at_end()) {
-        if (events.due()) host_.process_events();
+        let_events_run();
         reader.read_field(work_str);
-        const std::string_view second = second_char(work_str);
-        if (second == map_format::kEntryMark) {
-            entry_record(reader);
-        } else if (second == map_format::kHeaderMark) {
-            header_record(reader);
-        } else {
-            const std::int32_t mp = read_number(work_str);
-            if (skip_numbers_) continue;
-            count_cluster(state_.stats, np_, directory_, state_.map.prev_cluster, mp);
-            map_.set_bmp(np_, mp);
-            state_.map.prev_cluster = mp;
+        // A field of digits alone is a number field whatever its second character.
+        std::int32_t mp;
+        if (!plain_digits(work_str, mp)) {
+            const FieldClass kind = classify(work_str);
+            if (kind == FieldClass::entry) {
+                entry_record(reader);
+                continue;
+            }
+            if (kind == FieldClass::header) {
+                header_record(reader);
+                continue;
+            }
+            mp = read_numeral(work_str);
         }
+        if (skip_numbers_) continue;
+        count_cluster(state_.stats, np_, directory_, state_.map.prev_cluster, mp);
+        map_.set_bmp(np_, mp);
+        state_.map.prev_cluster = mp;
     }
 }
 

@@ -6,15 +6,6 @@
 
 namespace mirelt {
 
-namespace {
-
-std::array<std::int32_t, kCatCols>& row_of(MapStatistics& stats, std::int16_t np) {
-    if (np < 0 || np >= kCatRows) throw LoadFailure("path number out of range");
-    return stats.cat_table[static_cast<std::size_t>(np)];
-}
-
-}  // namespace
-
 void clear_map_statistics(MapStatistics& stats) {
     for (int row = 0; row <= kTotalsRow; ++row)
         stats.cat_table[static_cast<std::size_t>(row)].fill(0);
@@ -23,26 +14,6 @@ void clear_map_statistics(MapStatistics& stats) {
     stats.file_count = 0;
     stats.fill_sum = 0;
     stats.fill_sq_sum = 0;
-}
-
-void count_cluster(MapStatistics& stats, std::int16_t np, bool directory, std::int32_t prev_cluster,
-                   std::int32_t mp) {
-    // Called for every cluster of a map: the increments check their overflow inline.
-    const auto increment = [](std::int32_t& count) {
-        if (count == std::numeric_limits<std::int32_t>::max())
-            throw LoadFailure("overflow: 32-bit");
-        ++count;
-    };
-    auto& row = row_of(stats, np);
-    if (prev_cluster != 0) {
-        if (prev_cluster == std::numeric_limits<std::int32_t>::max()) {
-            throw LoadFailure("overflow: 32-bit");
-        }
-        increment(prev_cluster + 1 == mp ? row[kContiguous] : row[kNonContiguous]);
-    } else {
-        increment(directory ? row[kDirs] : row[kFiles]);
-    }
-    increment(row[kTotal]);
 }
 
 float fill_ratio(std::int32_t file_size, std::int32_t cluster_len) {

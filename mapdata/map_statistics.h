@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 
+#include "mapdata/load_failure.h"
 #include "mapdata/state.h"
 
 namespace mirelt {
@@ -16,9 +18,25 @@ namespace mirelt {
 void clear_map_statistics(MapStatistics& stats);
 
 // Counts cluster `mp` of the entry with path number `np` whose chain's previous cluster
-// is `prev_cluster` (0 for the first cluster of the entry).
-void count_cluster(MapStatistics& stats, std::int16_t np, bool directory, std::int32_t prev_cluster,
-                   std::int32_t mp);
+// is `prev_cluster` (0 for the first cluster of the entry). Inline: a load calls it for
+// every cluster of the map.
+inline void count_cluster(MapStatistics& stats, std::int16_t np, bool directory,
+                          std::int32_t prev_cluster, std::int32_t mp) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const auto increment = [](std::int32_t& count) {
+        if (count == kMax) throw LoadFailure("overflow: 32-bit");
+        ++count;
+    };
+    if (np < 0 || np >= kCatRows) throw LoadFailure("path number out of range");
+    auto& row = stats.cat_table[static_cast<std::size_t>(np)];
+    if (prev_cluster != 0) {
+        if (prev_cluster == kMax) throw LoadFailure("overflow: 32-bit");
+        increment(prev_cluster + 1 == mp ? row[kContiguous] : row[kNonContiguous]);
+    } else {
+        increment(directory ? row[kDirs] : row[kFiles]);
+    }
+    increment(row[kTotal]);
+}
 
 // The share of the clusters allocated to a file of `file_size` bytes that it uses
 // (single precision); `file_size` is at least 1.

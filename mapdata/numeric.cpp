@@ -139,20 +139,7 @@ double numeral_value(std::string_view text) {
     return decimal_value(cur);
 }
 
-std::int32_t read_number(std::string_view text) {
-    // Nearly every field of a map is a plain cluster number: read those directly.
-    if (!text.empty() && text.size() <= 9) {
-        std::int32_t value = 0;
-        bool digits = true;
-        for (const char c : text) {
-            if (c < '0' || c > '9') {
-                digits = false;
-                break;
-            }
-            value = value * 10 + (c - '0');
-        }
-        if (digits) return value;
-    }
+std::int32_t read_numeral(std::string_view text) {
     return round32(numeral_value(text));
 }
 

@@ -14,7 +14,9 @@
 // figures and cluster numbers are never negative, so a scanner writing hex means the
 // magnitude; "&HFFFFFFFF" is therefore outside the 32-bit range like 4294967295.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace mirelt {
@@ -22,8 +24,53 @@ namespace mirelt {
 // The numeral's value as a double (infinite when it overflows a double).
 double numeral_value(std::string_view text);
 
-// The value rounded to the nearest integer, ties to even; LoadFailure when the rounded
-// value is outside the 32-bit signed range.
-std::int32_t read_number(std::string_view text);
+// numeral_value rounded to the nearest integer, ties to even; LoadFailure when the
+// rounded value is outside the 32-bit signed range.
+std::int32_t read_numeral(std::string_view text);
+
+// Whether `text` is one to nine decimal digits and nothing else, and if so its value.
+// Cluster numbers are such fields, and a load reads one for every cluster of a map: up
+// to eight digits are checked and converted eight at a time.
+inline bool plain_digits(std::string_view text, std::int32_t& value) {
+    static_assert(std::endian::native == std::endian::little, "the digits are read as words");
+    std::size_t n = text.size();
+    if (n == 0 || n > 9) return false;
+    const char* p = text.data();
+    std::uint32_t high = 0;
+    if (n == 9) {
+        if (*p < '0' || *p > '9') return false;
+        high = static_cast<std::uint32_t>(*p - '0') * 100000000u;
+        ++p;
+        --n;
+    }
+    // The characters, the first in the lowest byte, after as many '0' as make eight.
+    std::uint64_t w = 0;
+    if (n >= 4) {
+        std::uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        w = lo | (std::uint64_t{hi} << (8 * (n - 4)));
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    }
+    if (n < 8) w = (w << (8 * (8 - n))) | (0x3030303030303030ull >> (8 * n));
+    if (((w & 0xF0F0F0F0F0F0F0F0ull) |
+         (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) != 0x3333333333333333ull) {
+        return false;
+    }
+    w = (w & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+    w = (w & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+    const auto low =
+        static_cast<std::uint32_t>((w & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+    value = static_cast<std::int32_t>(high + low);
+    return true;
+}
+
+// The field's number: read_numeral, with plain cluster numbers read inline.
+inline std::int32_t read_number(std::string_view text) {
+    std::int32_t value;
+    return plain_digits(text, value) ? value : read_numeral(text);
+}
 
 }  // namespace mirelt

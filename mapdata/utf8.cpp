@@ -18,14 +18,8 @@ void Utf8Validator::feed(std::string_view bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p != end) {
-        // Maps are mostly ASCII: skip eight such bytes at a time.
         if (pending_ == 0) {
-            while (end - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, sizeof word);
-                if ((word & 0x8080808080808080ull) != 0) break;
-                p += 8;
-            }
+            p += ascii_prefix_length(std::string_view(p, static_cast<std::size_t>(end - p)));
             if (p == end) break;
         }
         const auto c = static_cast<unsigned char>(*p++);
@@ -69,6 +63,22 @@ void Utf8Validator::feed(std::string_view bytes) {
 
 void Utf8Validator::finish() {
     if (pending_ > 0) valid_ = false;
+}
+
+std::size_t ascii_prefix_length(std::string_view bytes) {
+    // Maps are mostly ASCII: look at sixteen bytes at a time.
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const char* p = begin;
+    while (end - p >= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + 8, sizeof b);
+        if (((a | b) & 0x8080808080808080ull) != 0) break;
+        p += 16;
+    }
+    while (p != end && static_cast<unsigned char>(*p) < 0x80) ++p;
+    return static_cast<std::size_t>(p - begin);
 }
 
 std::string_view mid_chars(std::string_view text, std::size_t first, std::size_t count) {

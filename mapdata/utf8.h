@@ -23,6 +23,9 @@ class Utf8Validator {
     unsigned char hi_ = 0xBF;
 };
 
+// Length of the leading run of ASCII bytes (the whole text when it is all ASCII).
+std::size_t ascii_prefix_length(std::string_view bytes);
+
 // Characters `first` (1-based) onward, at most `count` of them, like Mid$; empty when
 // the text is shorter.
 std::string_view mid_chars(std::string_view text, std::size_t first, std::size_t count);

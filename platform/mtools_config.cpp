@@ -1,12 +1,14 @@
 #include "platform/mtools_config.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 namespace mirelt {
 namespace {
@@ -182,6 +184,41 @@ class DriveCollector {
     bool expect_name_ = false;
 };
 
+// The text of a configuration file, or nothing (with a line on `warnings` unless the
+// file is simply missing).
+std::optional<std::string> read_config_text(const std::string& path, std::ostream& warnings) {
+    const auto skipped = [&](const std::string& why) {
+        warnings << path << ": " << why << "; the drives it names are not used\n";
+        return std::nullopt;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        return skipped(std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return skipped(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return skipped("not a regular file");
+    const std::string too_large = "larger than " + std::to_string(kMaxConfigBytes >> 20) + " MiB";
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxConfigBytes) return skipped(too_large);
+    // The file may grow while it is read: stop at the limit all the same.
+    std::string text;
+    char buf[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return skipped(std::strerror(errno));
+        if (n == 0) break;
+        if (text.size() + static_cast<std::size_t>(n) > kMaxConfigBytes) return skipped(too_large);
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
 }  // namespace
 
 std::vector<ConfiguredDrive> parse_mtools_config(std::string_view text,
@@ -204,12 +241,10 @@ std::optional<ConfiguredDrive> parse_mtools_line(std::string_view line,
     return std::move(drives.front());
 }
 
-std::vector<ConfiguredDrive> read_mtools_config(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_mtools_config(text.str(), folder_of(path));
+std::vector<ConfiguredDrive> read_mtools_config(const std::string& path, std::ostream& warnings) {
+    const std::optional<std::string> text = read_config_text(path, warnings);
+    if (!text) return {};
+    return parse_mtools_config(*text, folder_of(path));
 }
 
 }  // namespace mirelt

@@ -3,6 +3,7 @@
 // Reads the drive lines of mtools configuration files.
 
 #include <cstdint>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,15 @@ std::optional<ConfiguredDrive> parse_mtools_line(std::string_view line,
 std::vector<ConfiguredDrive> parse_mtools_config(std::string_view text,
                                                  const std::string& base_dir);
 
-// Every drive of one file, in file order; empty when the file cannot be read.
-std::vector<ConfiguredDrive> read_mtools_config(const std::string& path);
+// A configuration file larger than this is not read: mtools configurations are a few
+// lines, and a file of more is no configuration.
+inline constexpr std::size_t kMaxConfigBytes = std::size_t{4} << 20;
+
+// Every drive of one file, in file order; empty when the file cannot be read. Only a
+// regular file of at most kMaxConfigBytes is read, opened without waiting (a FIFO at the
+// path would block the open); any other file there is skipped with one line on
+// `warnings`. A missing file is skipped quietly.
+std::vector<ConfiguredDrive> read_mtools_config(const std::string& path,
+                                                std::ostream& warnings = std::cerr);
 
 }  // namespace mirelt

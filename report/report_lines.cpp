@@ -12,6 +12,29 @@ std::string shortest_decimal(float value) {
     return std::string(buf, result.ptr);
 }
 
+std::string escaped_field(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out.push_back(c);
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xF]);
+        }
+    }
+    return out;
+}
+
 namespace {
 
 std::string whole_number(double value) {
@@ -23,8 +46,8 @@ std::string whole_number(double value) {
 }  // namespace
 
 void print_drive_line(std::ostream& out, const DriveFigures& d) {
-    out << "drive\t" << d.map_drive << '\t' << d.sector_len << '\t' << d.cluster_len << '\t'
-        << d.free_clusters << '\t' << d.total_clusters << '\n';
+    out << "drive\t" << escaped_field(d.map_drive) << '\t' << d.sector_len << '\t' << d.cluster_len
+        << '\t' << d.free_clusters << '\t' << d.total_clusters << '\n';
 }
 
 void print_table_lines(std::ostream& out, const MapStatistics& stats) {
@@ -53,7 +76,7 @@ void print_report(std::ostream& out, const AppState& state, const ShownRecord& s
     if (shown.table_printed) print_table_lines(out, state.stats);
     print_hist_line(out, state.stats);
     print_files_line(out, state.stats);
-    if (shown.message) out << "message\t" << *shown.message << '\n';
+    if (shown.message) out << "message\t" << escaped_field(*shown.message) << '\n';
 }
 
 }  // namespace mirelt

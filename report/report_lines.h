@@ -4,6 +4,8 @@
 // scripts. Each kind of line has its own function, so later views add theirs alongside.
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "mapdata/state.h"
 #include "report/shown_record.h"
@@ -18,6 +20,11 @@ void print_files_line(std::ostream& out, const MapStatistics& stats);
 // Every line the load gives, in order: drive (once a header record was read), the
 // table's rows 0 to 7 (when it was printed), hist, files, and the message if it failed.
 void print_report(std::ostream& out, const AppState& state, const ShownRecord& shown);
+
+// A field as the report prints it: control characters (a TAB or line end in a map's
+// path, say) as \t, \n, \r or \xHH, so that one item stays one line of fields. A
+// backslash stays as it is: the map's paths are full of them.
+std::string escaped_field(std::string_view text);
 
 // Shortest decimal (no exponent) that reads back as the same single-precision value.
 std::string shortest_decimal(float value);

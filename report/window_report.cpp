@@ -95,14 +95,14 @@ std::string without_line_end(std::string text) {
 }
 
 void print_window_lines(std::ostream& out, MainWindow& window) {
-    out << "caption\t" << window.windowTitle().toStdString() << '\n';
+    out << "caption\t" << escaped_field(window.windowTitle().toStdString()) << '\n';
     for (int n = 1; n <= 14; ++n) {
         const std::string text = window.controls().text(n);
-        out << "Text" << n << '\t' << (n == 9 ? without_line_end(text) : text) << '\n';
+        out << "Text" << n << '\t' << escaped_field(n == 9 ? without_line_end(text) : text) << '\n';
     }
-    out << "Frame5\t" << window.controls().frame5_caption() << '\n';
+    out << "Frame5\t" << escaped_field(window.controls().frame5_caption()) << '\n';
     const auto& printed = window.picture(4).surface().printed();
-    if (!printed.empty()) out << "Picture4\t" << printed.back() << '\n';
+    if (!printed.empty()) out << "Picture4\t" << escaped_field(printed.back()) << '\n';
 }
 
 }  // namespace

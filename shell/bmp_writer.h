@@ -14,7 +14,9 @@ namespace mirelt {
 QByteArray encode_bmp24(const QImage& image);
 
 // Writes the file (UTF-8 path) so that a failure leaves any earlier file of that name
-// intact. Returns "" on success, else why it failed.
+// intact; a file that is replaced keeps its permissions, and a symbolic link at the path
+// is replaced by the file, its target left untouched. A directory, device, FIFO or socket
+// at the path is refused. Returns "" on success, else why it failed.
 std::string write_bmp24(const QImage& image, const std::string& path);
 
 }  // namespace mirelt

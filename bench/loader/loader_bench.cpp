@@ -1,13 +1,15 @@
 // (a) reading the fields of a map alone, (b) the full loader on a display that does
-// nothing; the same maps, so b / a is the loader's own cost over the reading.
+// nothing; the same maps, so b / a is the loader's own cost over the reading. Linked
+// into bench_offscreen_load too, so (c) is measured in the same run as (a) and (b).
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 
 #include "bench/loader/bench_maps.h"
 #include "mapdata/field_reader.h"
+#include "mapdata/map_file.h"
 #include "mapdata/map_loader.h"
 #include "mapdata/map_statistics.h"
 #include "tests/support/null_display.h"
@@ -27,8 +29,8 @@ void BM_ReadFields(benchmark::State& state) {
     std::string field;
     std::int64_t fields = 0;
     for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
-        FieldReader reader(in);
+        const std::unique_ptr<std::istream> in = open_map_file(path);  // as the loader opens it
+        FieldReader reader(*in);
         while (!reader.at_end()) {
             reader.read_field(field);
             benchmark::DoNotOptimize(field.data());
@@ -58,5 +60,3 @@ BENCHMARK(BM_FullLoad)->Arg(4096)->Arg(65000)->Arg(520000)->Unit(benchmark::kMil
 
 }  // namespace
 }  // namespace mirelt
-
-BENCHMARK_MAIN();

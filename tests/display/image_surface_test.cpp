@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <cmath>
+#include <deque>
 #include <functional>
 
 #include "tests/display/surface_fixture.h"
@@ -149,9 +150,39 @@ TEST(ImageSurface, PrintDrawsAtTheTextPositionWithoutBackgroundThenMovesOneLineD
     EXPECT_NEAR(s.text_y() - 20, 2 * line, 1e-9);
     EXPECT_TRUE(any_pixel(s, 0, 20 + line, 10, 20 + 2 * line, kWhite));
 
-    EXPECT_EQ(s.printed(), (std::vector<std::string>{"合計 00H", "x"}));
+    EXPECT_EQ(s.printed(), (std::deque<std::string>{"合計 00H", "x"}));
     s.clear();
     EXPECT_TRUE(s.printed().empty());
+}
+
+// The surface writes its pixels directly; a copy taken of its image (as a picture
+// export does) keeps what it showed when taken.
+TEST(ImageSurface, ACopyOfTheImageKeepsItsPixels) {
+    ImageSurface s(20, 10, kBlack);
+    s.set_scale(0, 0, 20, 10);  // a unit a pixel
+    s.fill_box(0, 0, 1, 1, kWhite);
+    const QImage copy = s.image();
+    s.fill_box(0, 0, 5, 5, Rgb{255, 0, 0});
+    s.fill_px_box(6, 6, 7, 7, Rgb{0, 0, 255});
+    EXPECT_EQ(copy.pixel(3, 3) & 0xffffff, 0u);
+    EXPECT_EQ(copy.pixel(6, 6) & 0xffffff, 0u);
+    EXPECT_EQ(copy.pixel(0, 0) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(s.image().pixel(3, 3) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(s.image().pixel(7, 7) & 0xffffff, 0x0000ffu);
+    s.resize(40, 30);  // new pixels: painting goes on in them
+    s.fill_px_box(39, 29, 39, 29, kWhite);
+    EXPECT_EQ(s.image().pixel(39, 29) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(s.image().pixel(7, 7) & 0xffffff, 0x0000ffu);
+}
+
+// Rulers printed again for every header record of a map must not pile up.
+TEST(ImageSurface, KeepsOnlyTheLastPrintedTexts) {
+    ImageSurface s(50, 50, kBlack);
+    const std::size_t printed = ImageSurface::kKeptTexts * 3 + 5;
+    for (std::size_t i = 0; i < printed; ++i) s.print(std::to_string(i));
+    ASSERT_EQ(s.printed().size(), ImageSurface::kKeptTexts);
+    EXPECT_EQ(s.printed().front(), std::to_string(printed - ImageSurface::kKeptTexts));
+    EXPECT_EQ(s.printed().back(), std::to_string(printed - 1));
 }
 
 TEST(ImageSurface, FontSizeInPointsFollowsTheSurfaceDpi) {

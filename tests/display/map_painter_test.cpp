@@ -243,6 +243,37 @@ TEST_F(MapPainterTest, ClusterPastTheEndIsPaintedWhereItsFormulaPutsIt) {
     EXPECT_EQ(color_at(map(), 59.6, 18), kTeal);
 }
 
+// Cells are painted through pixel positions mapped once per layout: each lands on the
+// very pixels of a box at its formula's position, also after the surface is resized
+// (which maps them again), and past the mapped rows.
+TEST_F(MapPainterTest, CellsLandWhereTheirFormulaBoxesDo) {
+    for (const std::int32_t total : {4000, 100000}) {
+        layout(total);
+        const bool large = state.map.large_map;
+        const std::int32_t rows = total / (large ? 512 : 32) + 1;
+        const double height = large ? rows * 8 + rows / 16 * 3 : rows * 5;
+        for (const bool resized : {false, true}) {
+            SCOPED_TRACE(std::to_string(total) + (resized ? " resized" : ""));
+            ImageSurface& m = controls.image(1);
+            if (resized) m.resize(1500, 1333);
+            m.clear();
+            ImageSurface twin(m.width_px(), m.height_px(), kBlack);
+            twin.set_scale(0, 0, large ? 1056 : 128, height);
+            // The last cluster whose cell's 16-bit positions still fit (CellOverflow).
+            const std::int32_t last = large ? 4001 * 512 + 511 : 6552 * 32 + 31;
+            for (const std::int32_t c : {0, 1, 2, 31, 32, 33, 63, 64, 511, 512, 8191, 8192,
+                                         total + 1, total + 5000, last}) {
+                painter.set_bmp(2, c);
+                const std::int32_t d = c % (large ? 512 : 32), r = c / (large ? 512 : 32);
+                const double x = large ? d * 2 + d / 64 * 4 + 1 : d * 4;
+                const double y = large ? r * 8 + r / 16 * 3 + 2 : r * 5 + 2;
+                twin.fill_box(x, y, x + (large ? 2 : 3), y + 2, Rgb{255, 255, 0});
+            }
+            EXPECT_EQ(m.image(), twin.image());
+        }
+    }
+}
+
 TEST_F(MapPainterTest, SecondHeaderPaintsOverWithoutClearing) {
     layout(1000);
     painter.set_bmp(0, 40);

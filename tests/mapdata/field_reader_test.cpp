@@ -21,9 +21,9 @@ std::string next_field(FieldReader& reader) {
 std::vector<std::string> all_fields(const std::string& bytes, MapEncoding* encoding = nullptr) {
     std::istringstream in(bytes);
     FieldReader reader(in);
-    if (encoding != nullptr) *encoding = reader.encoding();
     std::vector<std::string> fields;
     while (!reader.at_end()) fields.push_back(next_field(reader));
+    if (encoding != nullptr) *encoding = reader.encoding();
     return fields;
 }
 
@@ -158,6 +158,82 @@ TEST(Cp932Decoder, HoldsBackACharacterSplitBetweenCalls) {
     EXPECT_EQ(out, "a文");
     decoder.decode("", true, out);  // a lead byte left at the end is malformed
     EXPECT_EQ(out, "a文\xEF\xBF\xBD");
+}
+
+// The encoding is decided at the first byte outside ASCII, from there to the end of the
+// text; what was read before it, and the chunks after it, read the same as a whole-file
+// decision would give.
+struct LookAheadCase {
+    const char* name;
+    std::size_t ascii_lines;  // plain fields before the first other byte
+    std::string first_other;  // the field holding it
+    std::size_t utf8_lines;   // fields of valid UTF-8 after it
+    std::string tail;         // the last bytes
+    MapEncoding encoding;
+    std::string first_decoded;
+    std::string tail_decoded;
+};
+
+class LookAhead : public testing::TestWithParam<LookAheadCase> {};
+
+TEST_P(LookAhead, DecidesForTheWholeText) {
+    const LookAheadCase& c = GetParam();
+    std::string input;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < c.ascii_lines; ++i) {
+        input += std::to_string(i) + "\r\n";
+        expected.push_back(std::to_string(i));
+    }
+    input += c.first_other + "\r\n";
+    expected.push_back(c.first_decoded);
+    for (std::size_t i = 0; i < c.utf8_lines; ++i) {
+        input += "1:\\é\r\n";
+        expected.push_back(c.encoding == MapEncoding::utf8 ? "1:\\é" : "1:\\ﾃｩ");
+    }
+    input += c.tail;
+    if (!c.tail_decoded.empty()) expected.push_back(c.tail_decoded);
+
+    std::istringstream in(input);
+    int progress = 0;
+    FieldReader reader(in, [&] { ++progress; });
+    std::vector<std::string> fields;
+    while (!reader.at_end()) fields.push_back(next_field(reader));
+    EXPECT_EQ(reader.encoding(), c.encoding);
+    ASSERT_EQ(fields.size(), expected.size());
+    EXPECT_EQ(fields, expected);
+    // Reading ahead over the valid UTF-8 tells the caller of every chunk it reads.
+    const std::size_t ahead = c.utf8_lines * 6 + c.tail.size();
+    EXPECT_GE(static_cast<std::size_t>(progress), ahead / (64 * 1024));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FieldReader, LookAhead,
+    testing::Values(LookAheadCase{"AllAscii", 50000, "x", 0, "", MapEncoding::utf8, "x", ""},
+                    LookAheadCase{"Utf8AfterALongAsciiStart", 50000, "1:\\文書", 0, "9",
+                                  MapEncoding::utf8, "1:\\文書", "9"},
+                    LookAheadCase{"Cp932AfterALongAsciiStart", 50000, "1:\\\x95\xB6\x8F\x91", 0,
+                                  "9", MapEncoding::cp932, "1:\\文書", "9"},
+                    // Valid UTF-8 for many chunks, then a byte that is not: all of it is CP932.
+                    LookAheadCase{"InvalidByteFarAhead", 10, "1:\\é", 100000, "\xA0",
+                                  MapEncoding::cp932, "1:\\ﾃｩ", "\xEF\xBF\xBD"},
+                    LookAheadCase{"ValidToTheEnd", 10, "1:\\é", 100000, "5", MapEncoding::utf8,
+                                  "1:\\é", "5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Nothing is read ahead while the text is ASCII: a huge file of ASCII is read field by
+// field from its first chunk.
+TEST(FieldReader, AsciiTextIsNotReadAhead) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::istringstream in(std::string(3 * kChunk, 'x') + "\r\n" + std::string(2 * kChunk, 'y') +
+                          "\xFF");
+    int progress = 0;
+    FieldReader reader(in, [&] { ++progress; });
+    EXPECT_EQ(next_field(reader), std::string(3 * kChunk, 'x'));
+    EXPECT_EQ(in.tellg(), std::streampos(4 * kChunk)) << "read up to the chunk of the delimiter";
+    EXPECT_EQ(reader.encoding(), MapEncoding::utf8);
+    EXPECT_EQ(next_field(reader), std::string(2 * kChunk, 'y') + "\xEF\xBF\xBD");
+    EXPECT_EQ(reader.encoding(), MapEncoding::cp932);
+    EXPECT_EQ(progress, 0) << "the byte that decides is in the last chunk";
 }
 
 TEST(FieldReader, OverlongFieldFails) {

@@ -1,6 +1,8 @@
 #include "mapdata/map_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -373,13 +375,43 @@ TEST_F(MapLoaderTest, TellsWhetherTheLoadReadAHeaderRecord) {
     EXPECT_EQ(state.drive.cluster_len, 2048);  // the previous header's, as still held
 }
 
-TEST_F(MapLoaderTest, MissingOrUnreadableFileFails) {
-    for (const std::string& path : {dir.file("absent.mxt"), dir.path()}) {
+// Only a regular file is read: a FIFO would block the load until a writer came and
+// /dev/zero would never end, so both fail at once, as a missing file or a folder does.
+TEST_F(MapLoaderTest, MissingOrNonRegularFileFails) {
+    const std::string fifo = dir.file("fifo.mxt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path :
+         {dir.file("absent.mxt"), dir.path(), fifo, std::string("/dev/zero")}) {
         display.log.clear();
         loader.disp_map(path);
         EXPECT_EQ(display.log, (Log{"busy", "initial", "idle",
                                     "message File Nmae " + path + " 読み込みエラー"}));
     }
+}
+
+// A huge file of zeros is one field past the field limit: it fails after reading that
+// much, not after reading the whole file.
+TEST_F(MapLoaderTest, HugeSparseFileFailsAtItsFirstField) {
+    const std::string path = dir.write("sparse.mxt", "");
+    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 40), 0);
+    loader.disp_map(path);
+    EXPECT_EQ(display.log, (Log{"busy", "initial", "events", "idle",
+                                "message File Nmae " + path + " 読み込みエラー"}));
+}
+
+// Events run while the reader looks ahead through the file to decide its encoding, so
+// the window repaints and Quit works from the first byte read of any load.
+TEST_F(MapLoaderTest, ProcessesEventsWhileTheEncodingIsDecided) {
+    std::string map = kHeader + crlf({"1:\\文書", "1"});
+    while (map.size() < 1024 * 1024) map += "5\r\n";
+    MapLoader eager{state, display, display, display, std::chrono::nanoseconds(0)};
+    display.log.clear();
+    eager.disp_map(dir.write("long.mxt", map));
+    EXPECT_FALSE(failed());
+    const auto first_drawn = std::find(display.log.begin(), display.log.end(), "drive_info");
+    ASSERT_NE(first_drawn, display.log.end());
+    const auto before = std::count(display.log.begin(), first_drawn, std::string("events"));
+    EXPECT_GE(before, 15) << "once per 64 KiB chunk read ahead";
 }
 
 }  // namespace

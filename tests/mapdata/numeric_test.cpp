@@ -84,6 +84,34 @@ INSTANTIATE_TEST_SUITE_P(Numbers, OutOfRange,
                                          "&HFFFFFFFFFFFFFFFFFFFFFFFF", "&O20000000000",
                                          "1e99999999999999999999"));
 
+// The word-at-a-time reading of plain digits: every length up to past nine digits,
+// and each position holding a neighbour of the digits ('/', ':') or another byte.
+TEST(PlainDigits, AreExactlyOneToNineDigits) {
+    const std::string digits = "9876543210";
+    for (std::size_t n = 0; n <= digits.size(); ++n) {
+        const std::string text = digits.substr(0, n);
+        std::int32_t value = -1;
+        const bool plain = n >= 1 && n <= 9;
+        ASSERT_EQ(plain_digits(text, value), plain) << text;
+        if (plain) {
+            EXPECT_EQ(value, std::stoi(text)) << text;
+            EXPECT_EQ(read_number(text), value);
+        }
+        for (std::size_t at = 0; at < n; ++at) {
+            for (const char other : {'/', ':', ' ', 'a', '\x80', '\xFF', '\0'}) {
+                std::string bad = text;
+                bad[at] = other;
+                EXPECT_FALSE(plain_digits(bad, value)) << n << " " << at << " " << int(other);
+            }
+        }
+    }
+    std::int32_t value = 0;
+    EXPECT_TRUE(plain_digits("000000000", value));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(plain_digits("999999999", value));
+    EXPECT_EQ(value, 999999999);
+}
+
 TEST(NumeralValue, KeepsFractionsForTheCallerToRound) {
     EXPECT_DOUBLE_EQ(numeral_value("1.25"), 1.25);
     EXPECT_DOUBLE_EQ(numeral_value("-3.5e-1"), -0.35);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -45,6 +46,21 @@ TEST_F(DriveTable, LaterConfigurationReplacesALetter) {
     EXPECT_EQ(drives[1].offset, 0u);
     EXPECT_EQ(drives[1].label, "d2.img");
     EXPECT_EQ(drives[0].designator(), "A:");
+}
+
+// A configuration path that holds a FIFO or a device is skipped: the table still comes
+// from the other files, so the viewer and the scanner always start.
+TEST_F(DriveTable, SkipsConfigurationPathsThatAreNoRegularFiles) {
+    const std::string fifo = dir.file("fifo.conf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    DriveSources sources;
+    sources.config_files = {fifo, "/dev/zero", config("app.conf", drive_line('e', image("e.img")))};
+    testing::internal::CaptureStderr();
+    const auto drives = build_drive_table(sources);
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(letters(drives), "E");
+    EXPECT_NE(warnings.find(fifo + ": not a regular file"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("/dev/zero: not a regular file"), std::string::npos) << warnings;
 }
 
 // mtools tries the lines of one file for a letter in turn; a later file still replaces

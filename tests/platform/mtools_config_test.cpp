@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
 
 #include "tests/support/temp_dir.h"
 
@@ -109,6 +114,70 @@ TEST(MtoolsConfig, DrivesSpanAndShareLines) {
     EXPECT_EQ(drives[4].letter, 'F');
     EXPECT_EQ(drives[4].file, "/f.img");
 }
+
+// Only a regular file of a sane size is read; anything else at a configuration path is
+// skipped with one line naming it, without waiting (a FIFO would block a plain open until
+// a writer came) and without reading it into memory (/dev/zero never ends).
+struct ConfigFileCase {
+    const char* name;
+    std::function<std::string(test::TempDir&)> make;  // gives the path
+    std::size_t drives;
+    const char* warning;  // part of the one line written, "" for none
+};
+
+class ConfigFiles : public testing::TestWithParam<ConfigFileCase> {};
+
+TEST_P(ConfigFiles, ReadOnlySmallRegularFiles) {
+    test::TempDir dir;
+    const std::string path = GetParam().make(dir);
+    std::ostringstream warnings;
+    EXPECT_EQ(read_mtools_config(path, warnings).size(), GetParam().drives);
+    const std::string text = warnings.str();
+    if (*GetParam().warning == '\0') {
+        EXPECT_EQ(text, "");
+    } else {
+        EXPECT_EQ(text.find(path + ": "), 0u) << text;
+        EXPECT_NE(text.find(GetParam().warning), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
+}
+
+const std::string kDriveLine = "drive e: file=\"/e.img\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    MtoolsConfig, ConfigFiles,
+    testing::Values(
+        ConfigFileCase{"Regular",
+                       [](test::TempDir& d) { return d.write("mtools.conf", kDriveLine); }, 1, ""},
+        ConfigFileCase{"Missing", [](test::TempDir& d) { return d.file("mtools.conf"); }, 0, ""},
+        ConfigFileCase{"Fifo",
+                       [](test::TempDir& d) {
+                           const std::string path = d.file("mtools.conf");
+                           if (::mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo";
+                           return path;
+                       },
+                       0, "not a regular file"},
+        ConfigFileCase{"DevZero", [](test::TempDir&) { return std::string("/dev/zero"); }, 0,
+                       "not a regular file"},
+        ConfigFileCase{"Folder", [](test::TempDir& d) { return d.path(); }, 0,
+                       "not a regular file"},
+        ConfigFileCase{"LargerThanTheLimit",
+                       [](test::TempDir& d) {
+                           const std::string path = d.write("mtools.conf", kDriveLine);
+                           if (::truncate(path.c_str(), kMaxConfigBytes + 1) != 0)
+                               ADD_FAILURE() << "truncate";
+                           return path;
+                       },
+                       0, "larger than 4 MiB"},
+        ConfigFileCase{"JustAtTheLimit",
+                       [](test::TempDir& d) {
+                           const std::string path = d.write("mtools.conf", kDriveLine);
+                           if (::truncate(path.c_str(), kMaxConfigBytes) != 0)
+                               ADD_FAILURE() << "truncate";
+                           return path;
+                       },
+                       1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MtoolsConfig, TildeIsTheHomeFromThePasswordDatabase) {
     const passwd* pw = ::getpwuid(::getuid());

@@ -1,13 +1,17 @@
 // The BMP encoder: header fields, row order and padding, and readers other than ours.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <functional>
 
 #include "shell/bmp_writer.h"
 
@@ -127,6 +131,87 @@ TEST(BmpWriter, ReplacesAnOlderFileOnlyWhenComplete) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Drive_C.bmp")})
         << "no temporary file is left behind";
 }
+
+// What is at the path before the picture is saved there, and what must hold after.
+struct SavePathCase {
+    const char* name;
+    // Makes the path's present content in `dir`; "target" is a file of its own.
+    std::function<void(const QDir& dir, const std::string& path)> make;
+    bool saved;
+    mode_t mode;  // of the saved file
+};
+
+class SavePaths : public testing::TestWithParam<SavePathCase> {};
+
+TEST_P(SavePaths, ReplaceOnlyWhatIsTheirs) {
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    const std::string path = dir.filePath(QStringLiteral("Drive_C.bmp")).toStdString();
+    const std::string target = dir.filePath(QStringLiteral("target")).toStdString();
+    {
+        QFile t(QString::fromStdString(target));
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("keep me");
+    }
+    GetParam().make(dir, path);
+    const mode_t mask = ::umask(022);
+    const std::string why = write_bmp24(gradient(5, 3), path);
+    ::umask(mask);
+
+    QFile t(QString::fromStdString(target));
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), QByteArray("keep me")) << "a link's target is never written";
+    EXPECT_FALSE(dir.exists(QStringLiteral("gone.bmp"))) << "nor a dangling link's made";
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    if (!GetParam().saved) {
+        EXPECT_FALSE(why.empty());
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << "what was there stays";
+    } else {
+        EXPECT_EQ(why, "");
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "a link is replaced by the file itself";
+        EXPECT_EQ(st.st_mode & 07777, GetParam().mode);
+        EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(5, 3));
+    }
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden | QDir::System).filter("mirelt"),
+              QStringList{})
+        << "no temporary file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BmpWriter, SavePaths,
+    testing::Values(SavePathCase{"NewFile", [](const QDir&, const std::string&) {}, true, 0644},
+                    SavePathCase{"KeepsTheModeOfAFileItReplaces",
+                                 [](const QDir&, const std::string& path) {
+                                     QFile f(QString::fromStdString(path));
+                                     if (!f.open(QIODevice::WriteOnly))
+                                         ADD_FAILURE() << "cannot write";
+                                     f.write("old");
+                                     f.close();
+                                     ::chmod(path.c_str(), 0640);
+                                 },
+                                 true, 0640},
+                    SavePathCase{"SymlinkToAFile",
+                                 [](const QDir& dir, const std::string& path) {
+                                     const std::string target =
+                                         dir.filePath("target").toStdString();
+                                     if (::symlink(target.c_str(), path.c_str()) != 0)
+                                         ADD_FAILURE();
+                                 },
+                                 true, 0644},
+                    SavePathCase{"DanglingSymlink",
+                                 [](const QDir& dir, const std::string& path) {
+                                     const std::string gone =
+                                         dir.filePath("gone.bmp").toStdString();
+                                     if (::symlink(gone.c_str(), path.c_str()) != 0) ADD_FAILURE();
+                                 },
+                                 true, 0644},
+                    SavePathCase{"Fifo",
+                                 [](const QDir&, const std::string& path) {
+                                     if (::mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE();
+                                 },
+                                 false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mirelt
