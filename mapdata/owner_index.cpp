@@ -7,15 +7,9 @@ namespace mirelt {
 
 namespace {
 
-// A slot's listing is 32-bit; past this many listings the index stops growing (the
-// load itself goes on: the index only answers questions about it).
-constexpr std::size_t kMaxListings = std::numeric_limits<std::uint32_t>::max() - 1;
-
-std::size_t hash_of(std::int32_t cluster, std::size_t mask) {
-    // Fibonacci hashing spreads runs of consecutive clusters over the table.
-    const std::uint64_t h = static_cast<std::uint32_t>(cluster) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(h >> 32) & mask;
-}
+// Places are 32-bit; past this many listings the index stops growing (the load itself
+// goes on: the index only answers questions about it).
+constexpr std::size_t kMaxListings = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
@@ -23,9 +17,7 @@ void OwnerIndex::clear() {
     text_.clear();
     entries_.clear();
     listings_.clear();
-    slots_.clear();
-    used_slots_ = 0;
-    others_.clear();
+    by_cluster_.clear();
 }
 
 void OwnerIndex::begin_entry(std::string_view record, std::int16_t np) {
@@ -36,32 +28,21 @@ void OwnerIndex::begin_entry(std::string_view record, std::int16_t np) {
 void OwnerIndex::add_cluster(std::int32_t cluster) {
     if (listings_.size() >= kMaxListings) return;
     if (entries_.empty()) begin_entry({}, 0);
-    if ((used_slots_ + 1) * 2 > slots_.size()) grow();
-    const std::size_t at = find_slot(cluster);
-    Slot& slot = slots_[at];
-    if (slot.listing != 0) {
-        ++others_[cluster];
-    } else {
-        slot.cluster = cluster;
-        slot.listing = static_cast<std::uint32_t>(listings_.size() + 1);
-        ++used_slots_;
-    }
     listings_.push_back(cluster);
 }
 
-std::size_t OwnerIndex::find_slot(std::int32_t cluster) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash_of(cluster, mask);
-    while (slots_[at].listing != 0 && slots_[at].cluster != cluster) at = (at + 1) & mask;
-    return at;
-}
-
-void OwnerIndex::grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
-    for (const Slot& slot : old) {
-        if (slot.listing != 0) slots_[find_slot(slot.cluster)] = slot;
-    }
+void OwnerIndex::sort_new_listings() const {
+    const std::size_t sorted = by_cluster_.size();
+    if (sorted == listings_.size()) return;
+    for (std::size_t at = sorted; at < listings_.size(); ++at)
+        by_cluster_.push_back(static_cast<std::uint32_t>(at));
+    const auto by_cluster = [this](std::uint32_t a, std::uint32_t b) {
+        return listings_[a] < listings_[b];
+    };
+    // Both sorts are stable, so a cluster's listings stay in the order they were read.
+    const auto tail = by_cluster_.begin() + static_cast<std::ptrdiff_t>(sorted);
+    std::stable_sort(tail, by_cluster_.end(), by_cluster);
+    std::inplace_merge(by_cluster_.begin(), tail, by_cluster_.end(), by_cluster);
 }
 
 std::size_t OwnerIndex::entry_of_listing(std::size_t listing) const {
@@ -74,10 +55,15 @@ std::size_t OwnerIndex::entry_of_listing(std::size_t listing) const {
 }
 
 std::optional<OwnerIndex::Owner> OwnerIndex::owner_of(std::int32_t cluster) const {
-    if (slots_.empty()) return std::nullopt;
-    const Slot& slot = slots_[find_slot(cluster)];
-    if (slot.listing == 0) return std::nullopt;
-    const std::size_t listing = slot.listing - 1;
+    sort_new_listings();
+    const auto first =
+        std::lower_bound(by_cluster_.begin(), by_cluster_.end(), cluster,
+                         [this](std::uint32_t at, std::int32_t c) { return listings_[at] < c; });
+    const auto last =
+        std::upper_bound(first, by_cluster_.end(), cluster,
+                         [this](std::int32_t c, std::uint32_t at) { return c < listings_[at]; });
+    if (first == last) return std::nullopt;
+    const std::size_t listing = *first;
     const std::size_t entry = entry_of_listing(listing);
     const Entry& e = entries_[entry];
     const auto chain_of_entry = chain(entry);
@@ -93,7 +79,7 @@ std::optional<OwnerIndex::Owner> OwnerIndex::owner_of(std::int32_t cluster) cons
         owner.continues =
             prev != 0 && prev != std::numeric_limits<std::int32_t>::max() && prev + 1 == cluster;
     }
-    if (const auto it = others_.find(cluster); it != others_.end()) owner.others = it->second;
+    owner.others = static_cast<std::uint32_t>(last - first - 1);
     return owner;
 }
 
@@ -106,8 +92,7 @@ std::span<const std::int32_t> OwnerIndex::chain(std::size_t entry) const {
 
 std::size_t OwnerIndex::memory_bytes() const {
     return text_.capacity() + entries_.capacity() * sizeof(Entry) +
-           listings_.capacity() * sizeof(std::int32_t) + slots_.capacity() * sizeof(Slot) +
-           others_.size() * (sizeof(std::int32_t) + sizeof(std::uint32_t) + 2 * sizeof(void*));
+           (listings_.capacity() + by_cluster_.capacity()) * sizeof(std::int32_t);
 }
 
 }  // namespace mirelt

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace mirelt {
@@ -24,7 +23,7 @@ class OwnerIndex {
         std::size_t place = 0;         // 1-based place of the cluster in the entry's chain
         std::size_t chain_length = 0;  // clusters the entry lists (so far, during a load)
         bool continues = false;        // follows its predecessor in the chain directly
-        std::uint32_t others = 0;      // later listings of the same cluster by other places
+        std::uint32_t others = 0;      // how many more times the cluster is listed
     };
 
     void clear();
@@ -51,23 +50,16 @@ class OwnerIndex {
         std::size_t chain_begin = 0;
         std::int16_t np = 0;
     };
-    // Open addressing on the cluster number; a slot holds the place in `listings_` of the
-    // cluster's first listing, plus one (0 marks an empty slot).
-    struct Slot {
-        std::int32_t cluster = 0;
-        std::uint32_t listing = 0;
-    };
-
     std::size_t entry_of_listing(std::size_t listing) const;
-    std::size_t find_slot(std::int32_t cluster) const;
-    void grow();
+    // Brings `by_cluster_` up to date with the listings added since the last question.
+    void sort_new_listings() const;
 
     std::string text_;
     std::vector<Entry> entries_;
     std::vector<std::int32_t> listings_;  // every entry's clusters, entry after entry
-    std::vector<Slot> slots_;
-    std::size_t used_slots_ = 0;
-    std::unordered_map<std::int32_t, std::uint32_t> others_;  // only clusters listed twice
+    // Places in `listings_` ordered by cluster, then by place: built when first asked,
+    // so a load only appends. Mutable: it is a cache of what `listings_` says.
+    mutable std::vector<std::uint32_t> by_cluster_;
 };
 
 }  // namespace mirelt

@@ -132,6 +132,8 @@ TEST(OwnerIndex, MemoryFollowsTheClustersListedNotTheirNumbers) {
     spread.add_cluster(INT32_MAX);
     close.add_cluster(2);
     close.add_cluster(3);
+    ASSERT_TRUE(spread.owner_of(INT32_MAX));
+    ASSERT_TRUE(close.owner_of(3));
     EXPECT_EQ(spread.memory_bytes(), close.memory_bytes());
     EXPECT_LT(spread.memory_bytes(), 64u * 1024);
 }
