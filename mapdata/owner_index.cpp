@@ -18,6 +18,7 @@ void OwnerIndex::clear() {
     entries_.clear();
     listings_.clear();
     by_cluster_.clear();
+    ++generation_;
 }
 
 void OwnerIndex::begin_entry(std::string_view record, std::int16_t np) {
@@ -54,7 +55,7 @@ std::size_t OwnerIndex::entry_of_listing(std::size_t listing) const {
     return static_cast<std::size_t>(after - entries_.begin()) - 1;
 }
 
-std::optional<OwnerIndex::Owner> OwnerIndex::owner_of(std::int32_t cluster) const {
+std::pair<std::size_t, std::size_t> OwnerIndex::listings_of(std::int32_t cluster) const {
     sort_new_listings();
     const auto first =
         std::lower_bound(by_cluster_.begin(), by_cluster_.end(), cluster,
@@ -62,8 +63,20 @@ std::optional<OwnerIndex::Owner> OwnerIndex::owner_of(std::int32_t cluster) cons
     const auto last =
         std::upper_bound(first, by_cluster_.end(), cluster,
                          [this](std::int32_t c, std::uint32_t at) { return c < listings_[at]; });
+    return {static_cast<std::size_t>(first - by_cluster_.begin()),
+            static_cast<std::size_t>(last - by_cluster_.begin())};
+}
+
+std::optional<std::int16_t> OwnerIndex::painted_np(std::int32_t cluster) const {
+    const auto [first, last] = listings_of(cluster);
     if (first == last) return std::nullopt;
-    const std::size_t listing = *first;
+    return entries_[entry_of_listing(by_cluster_[last - 1])].np;
+}
+
+std::optional<OwnerIndex::Owner> OwnerIndex::owner_of(std::int32_t cluster) const {
+    const auto [first, last] = listings_of(cluster);
+    if (first == last) return std::nullopt;
+    const std::size_t listing = by_cluster_[first];
     const std::size_t entry = entry_of_listing(listing);
     const Entry& e = entries_[entry];
     const auto chain_of_entry = chain(entry);

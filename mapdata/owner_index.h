@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mirelt {
@@ -36,6 +37,11 @@ class OwnerIndex {
     void add_cluster(std::int32_t cluster);
 
     std::optional<Owner> owner_of(std::int32_t cluster) const;
+    // The path number of the last entry that listed the cluster: the colour its cell shows.
+    std::optional<std::int16_t> painted_np(std::int32_t cluster) const;
+
+    // Counts the clears, so what was chosen from one load is not taken for the next's.
+    std::uint64_t generation() const { return generation_; }
 
     std::size_t entry_count() const { return entries_.size(); }
     std::span<const std::int32_t> chain(std::size_t entry) const;
@@ -51,6 +57,8 @@ class OwnerIndex {
         std::int16_t np = 0;
     };
     std::size_t entry_of_listing(std::size_t listing) const;
+    // The places in `by_cluster_` of the cluster's listings, first to last.
+    std::pair<std::size_t, std::size_t> listings_of(std::int32_t cluster) const;
     // Brings `by_cluster_` up to date with the listings added since the last question.
     void sort_new_listings() const;
 
@@ -60,6 +68,7 @@ class OwnerIndex {
     // Places in `listings_` ordered by cluster, then by place: built when first asked,
     // so a load only appends. Mutable: it is a cache of what `listings_` says.
     mutable std::vector<std::uint32_t> by_cluster_;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace mirelt

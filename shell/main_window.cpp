@@ -13,6 +13,7 @@
 #include "mapdata/load_failure.h"
 #include "platform/program_dir.h"
 #include "shell/about_box.h"
+#include "shell/map_pointer.h"
 #include "shell/menu_commands.h"
 #include "shell/startup_drive.h"
 #include "shell/user_dialogs.h"
@@ -103,6 +104,8 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     stats_.initial();
     // The menu bar starts with "BMP保存(&S)" hidden and "False(&F)" checked.
     menus_ = std::make_unique<WindowMenus>(*this);
+    map_pointer_ = new MapPointer(
+        picture(1), state_, [this](const std::string& record) { set_entry_text(record); }, client_);
 }
 
 MainWindow::~MainWindow() {
