@@ -84,6 +84,13 @@ TEST_P(Pointer, EveryPixelOfAPaintedCellNamesItsCluster) {
     for (const std::int32_t mp : {2, 3, 5, 40, 41, 63, 64, 511, 512, 4000}) {
         if (!large && mp > 101) continue;
         const CellBox b = cell_box(large, mp);
+        // The painter drew the cell there: listed clusters show their colour, free ones black.
+        const QRgb painted = s.image().pixel((s.to_px_x(b.x1) + s.to_px_x(b.x2)) / 2,
+                                             (s.to_px_y(b.y1) + s.to_px_y(b.y2)) / 2) &
+                             0xffffff;
+        const auto np = window.state().owners.painted_np(mp);
+        const Rgb want = np ? path_color(*np) : kBlack;
+        EXPECT_EQ(painted, qRgb(want.r, want.g, want.b) & 0xffffffu) << "cluster " << mp;
         // The pixels that only this cell paints (neighbours may share an edge pixel).
         for (int y = s.to_px_y(b.y1); y < s.to_px_y(b.y2); ++y) {
             for (int x = s.to_px_x(b.x1); x < s.to_px_x(b.x2); ++x) {
