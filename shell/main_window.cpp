@@ -105,7 +105,8 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     // The menu bar starts with "BMP保存(&S)" hidden and "False(&F)" checked.
     menus_ = std::make_unique<WindowMenus>(*this);
     map_pointer_ = new MapPointer(
-        picture(1), state_, [this](const std::string& record) { set_entry_text(record); }, client_);
+        picture(1), state_, [this](const std::string& record) { stats_.show_entry_text(record); },
+        client_);
 }
 
 MainWindow::~MainWindow() {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mapdata/map_loader.h"
-#include "tests/mapdata/recording_display.h"
+#include "tests/support/recording_display.h"
 
 namespace mirelt {
 namespace {
@@ -47,7 +47,7 @@ class OwnerLookup : public testing::TestWithParam<std::int32_t> {
     }
     AppState state;
     test::RecordingDisplay display{state};
-    MapLoader loader{state, display, std::chrono::hours(1)};
+    MapLoader loader{state, display, display, display, std::chrono::hours(1)};
 };
 
 TEST_P(OwnerLookup, FindsTheFirstEntryThatListedEachCluster) {
@@ -154,7 +154,7 @@ TEST(OwnerIndex, AHundredThousandClustersAllFoundAfterTheTableGrows) {
 TEST(OwnerIndex, EachLoadStartsAfresh) {
     AppState state;
     test::RecordingDisplay display{state};
-    MapLoader loader{state, display, std::chrono::hours(1)};
+    MapLoader loader{state, display, display, display, std::chrono::hours(1)};
     std::istringstream first(map_text(100));
     loader.disp_map(first, "a.mxt");
     ASSERT_TRUE(state.owners.owner_of(10));
