@@ -45,6 +45,11 @@ class ImageSurface : public Surface {
     // Pixel column and row of a user coordinate.
     int to_px_x(double x) const;
     int to_px_y(double y) const;
+    // The user coordinate at a pixel position (fractions allowed: 0.5 is a pixel's centre).
+    double to_user_x(double px) const { return px / px_per_unit_x_ + origin_x_; }
+    double to_user_y(double py) const { return py / px_per_unit_y_ + origin_y_; }
+    double px_per_unit_x() const { return px_per_unit_x_; }
+    double px_per_unit_y() const { return px_per_unit_y_; }
 
     // Changes whenever the mapping from user units to pixels may have: a painter that
     // maps a grid of boxes once through to_px_x and to_px_y maps it again then.

@@ -57,6 +57,11 @@ void PictureBox::paintEvent(QPaintEvent*) {
         p.drawRect(0, 0, width() - 1, height() - 1);
     }
     p.drawImage(b, b, surface_.image());  // at its logical size, device pixel for pixel
+    if (overlay_) {
+        p.translate(b, b);
+        p.setClipRect(0, 0, surface_.width_px(), surface_.height_px());
+        overlay_(p);
+    }
 }
 
 }  // namespace mirelt

@@ -3,7 +3,9 @@
 // A picture control: a widget showing its own ImageSurface, placed and sized in twips
 // by its owner. The surface fills the area inside the border.
 
+#include <QPainter>
 #include <QWidget>
+#include <functional>
 
 #include "display/image_surface.h"
 
@@ -25,6 +27,14 @@ class PictureBox : public QWidget {
 
     void set_geometry_twips(int left, int top, int width, int height);
 
+    // Drawn over the surface's image at every repaint, in the surface's pixels, and never
+    // into the image itself (so neither the persistent picture nor an export holds it).
+    void set_overlay(std::function<void(QPainter&)> overlay) { overlay_ = std::move(overlay); }
+    // The surface pixel under a point of the widget (the border taken off).
+    QPointF surface_point(QPointF widget_point) const {
+        return widget_point - QPointF(border_px(), border_px());
+    }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -35,6 +45,7 @@ class PictureBox : public QWidget {
     BorderStyle border_;
     ImageSurface surface_;
     bool update_pending_ = false;
+    std::function<void(QPainter&)> overlay_;
 };
 
 // Twips per pixel of the screen a widget is on (of the primary screen without one).

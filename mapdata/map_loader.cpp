@@ -65,6 +65,7 @@ void MapLoader::run(const std::string& fnname, Body body) {
     try {
         host_.set_busy_pointer(true);
         panel_.initial();
+        state_.owners.clear();
         np_ = 0;
         directory_ = false;
         skip_numbers_ = false;
@@ -118,6 +119,7 @@ void MapLoader::read_map(std::istream& in) {
         if (skip_numbers_) continue;
         count_cluster(state_.stats, np_, directory_, state_.map.prev_cluster, mp);
         map_.set_bmp(np_, mp);
+        state_.owners.add_cluster(mp);
         state_.map.prev_cluster = mp;
     }
 }
@@ -128,6 +130,7 @@ void MapLoader::entry_record(FieldReader& reader) {
     np_ = path_number(record);
     directory_ = last_char(record) == map_format::kDirectoryEnd;
     panel_.show_entry_text(record);
+    state_.owners.begin_entry(record, np_);
     state_.map.prev_cluster = 0;
     reader.read_field(field_);
     const std::int32_t file_size = read_number(field_);

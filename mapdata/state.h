@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "mapdata/owner_index.h"
+
 namespace mirelt {
 
 // The category table: a row per path number, a column per count.
@@ -52,6 +54,7 @@ struct AppState {
     MapStatistics stats;
     MapState map;
     Texts texts;
+    OwnerIndex owners;  // who listed each cluster, for pointing at the map
 };
 
 }  // namespace mirelt

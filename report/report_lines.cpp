@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace mirelt {
@@ -69,6 +70,31 @@ void print_files_line(std::ostream& out, const MapStatistics& stats) {
     out << "files\t" << whole_number(stats.file_count) << '\t' << whole_number(stats.file_len_total)
         << '\t' << shortest_decimal(stats.fill_sum) << '\t' << shortest_decimal(stats.fill_sq_sum)
         << '\n';
+}
+
+void print_owner_line(std::ostream& out, const OwnerIndex& owners, std::int32_t cluster) {
+    out << "owner\t" << cluster << '\t';
+    const auto owner = owners.owner_of(cluster);
+    if (!owner) {
+        out << "free\n";
+        return;
+    }
+    out << owner->np << '\t' << escaped_field(owner->path) << '\t' << owner->place << '\t'
+        << owner->chain_length << '\n';
+}
+
+std::optional<std::int32_t> parse_cluster_number(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || (base == 16 && text[0] == '-')) return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
 }
 
 void print_report(std::ostream& out, const AppState& state, const ShownRecord& shown) {

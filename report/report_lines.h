@@ -3,6 +3,7 @@
 // The report's output: one item a line, TAB between fields, so maps can be checked in
 // scripts. Each kind of line has its own function, so later views add theirs alongside.
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,6 +26,15 @@ void print_report(std::ostream& out, const AppState& state, const ShownRecord& s
 // path, say) as \t, \n, \r or \xHH, so that one item stays one line of fields. A
 // backslash stays as it is: the map's paths are full of them.
 std::string escaped_field(std::string_view text);
+
+// One line per cluster asked about: "owner", the cluster, then its path number, the
+// owner's record, its place in the chain and the chain's length; or "free" when no entry
+// lists it. Control characters in the record are escaped, so a line stays one line.
+void print_owner_line(std::ostream& out, const OwnerIndex& owners, std::int32_t cluster);
+
+// A cluster number as the command line gives it: decimal (a leading minus allowed) or
+// "&H" and hexadecimal digits, in the 32-bit signed range.
+std::optional<std::int32_t> parse_cluster_number(std::string_view text);
 
 // Shortest decimal (no exponent) that reads back as the same single-precision value.
 std::string shortest_decimal(float value);

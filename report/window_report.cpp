@@ -23,6 +23,7 @@ struct Options {
     std::string map_bmp;
     std::string window_png;
     QSize screen{1024, 768};
+    std::vector<std::int32_t> owners;
 };
 
 std::optional<QSize> parse_screen(const std::string& text) {
@@ -45,10 +46,14 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool has_value = i + 1 < args.size() && !args[i + 1].empty();
-        if (a == "--map" || a == "--window" || a == "--screen") {
+        if (a == "--map" || a == "--window" || a == "--screen" || a == "--owner") {
             if (!has_value) return std::nullopt;
             const std::string& v = args[++i];
-            if (a == "--map") {
+            if (a == "--owner") {
+                const auto cluster = parse_cluster_number(v);
+                if (!cluster) return std::nullopt;
+                o.owners.push_back(*cluster);
+            } else if (a == "--map") {
                 o.map_bmp = v;
             } else if (a == "--window") {
                 o.window_png = v;
@@ -111,7 +116,8 @@ int run_window_report(int argc, char** argv, const std::string& app_dir, std::os
                       std::ostream& err) {
     const auto options = parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
-        err << "usage: mirelt-report FILE [--map OUT.bmp] [--window OUT.png] [--screen WxH]\n";
+        err << "usage: mirelt-report FILE [--map OUT.bmp] [--window OUT.png] [--screen WxH] "
+               "[--owner N]...\n";
         return 2;
     }
     // The window is only ever rendered, never shown on a display.
@@ -144,6 +150,7 @@ int run_window_report(int argc, char** argv, const std::string& app_dir, std::os
 
     print_report(out, state, shown);
     print_window_lines(out, window);
+    for (const std::int32_t cluster : options->owners) print_owner_line(out, state.owners, cluster);
     out.flush();
 
     int status = shown.message ? 1 : 0;

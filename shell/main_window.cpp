@@ -15,6 +15,7 @@
 #include "platform/program_dir.h"
 #include "shell/about_box.h"
 #include "shell/box_fit.h"
+#include "shell/map_pointer.h"
 #include "shell/menu_commands.h"
 #include "shell/startup_drive.h"
 #include "shell/user_dialogs.h"
@@ -115,6 +116,9 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     stats_.initial();
     // The menu bar starts with "BMP保存(&S)" hidden and "False(&F)" checked.
     menus_ = std::make_unique<WindowMenus>(*this);
+    map_pointer_ = new MapPointer(
+        picture(1), state_, [this](const std::string& record) { stats_.show_entry_text(record); },
+        client_);
 }
 
 MainWindow::~MainWindow() {

@@ -26,6 +26,7 @@ class QScrollArea;
 
 namespace mirelt {
 
+class MapPointer;
 class WindowMenus;
 
 // Where the window runs; each unset field is taken from the real environment.
@@ -53,6 +54,7 @@ class MainWindow : public QMainWindow, public LoadHost {
     const std::vector<Drive>& drives() const { return drives_; }
     double twips_per_pixel() const { return tpp_; }
     WindowMenus& menus() { return *menus_; }
+    MapPointer& map_pointer() { return *map_pointer_; }
 
     void disp_map(const std::string& fnname) { loader_.disp_map(fnname); }
     void initial() { stats_.initial(); }
@@ -103,6 +105,7 @@ class MainWindow : public QMainWindow, public LoadHost {
     std::function<void(const std::string&)> message_sink_;
     std::function<void()> close_handler_;
     std::unique_ptr<WindowMenus> menus_;
+    MapPointer* map_pointer_;  // owned by Picture1
 };
 
 }  // namespace mirelt

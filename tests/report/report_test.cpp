@@ -141,6 +141,47 @@ TEST_F(ReportProcess, UsageErrors) {
     EXPECT_EQ(test::run_child({report, ""}).status, 2);
 }
 
+// The owner lines come after the window's, one per --owner in the order given.
+std::string owner_lines(const std::string& out) {
+    const std::size_t at = out.find("\nowner\t");
+    return at == std::string::npos ? std::string() : out.substr(at + 1);
+}
+
+TEST_F(ReportProcess, OwnerLinesNameTheEntryAndThePlaceInItsChain) {
+    const std::string map = dir.write("map.mxt", kMap + "\"3:\\odd\tname\x01.txt\",100\r\n30\r\n");
+    const test::ChildOutcome o =
+        test::run_child({report, map, "--owner", "10", "--owner", "&H9", "--owner", "12", "--owner",
+                         "2", "--owner", "20", "--owner", "11", "--owner", "102", "--owner", "30"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(owner_lines(o.out),
+              "owner\t10\t2\t2:\\DOCS\\SUB\\b.bin\t2\t3\n"
+              "owner\t9\t2\t2:\\DOCS\\SUB\\b.bin\t1\t3\n"
+              "owner\t12\t2\t2:\\DOCS\\SUB\\b.bin\t3\t3\n"
+              "owner\t2\t1\t1:\\DOCS\\\t1\t1\n"
+              "owner\t20\t8\t8:\\hidden\t1\t1\n"
+              "owner\t11\tfree\n"
+              "owner\t102\tfree\n"
+              "owner\t30\t3\t3:\\odd\\tname\\x01.txt\t1\t1\n");
+}
+
+TEST_F(ReportProcess, OwnerLinesFollowAFailedLoadWithItsStatus) {
+    // The drive is unknown: the load fails at the header, before any entry.
+    const std::string map = dir.write("map.mxt", "0/Q:\\\r\n512\r\n2048\r\n1\r\n10\r\n");
+    const test::ChildOutcome o = test::run_child({report, map, "--owner", "2"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(owner_lines(o.out), "owner\t2\tfree\n");
+}
+
+TEST_F(ReportProcess, OwnerNeedsAClusterNumber) {
+    const std::string map = dir.write("map.mxt", kMap);
+    for (const char* bad : {"", "x", "12a", "&H", "&HG", "&H-1", "2147483648", "&H80000000"}) {
+        EXPECT_EQ(test::run_child({report, map, "--owner", bad}).status, 2) << bad;
+    }
+    EXPECT_EQ(test::run_child({report, map, "--owner"}).status, 2);
+    EXPECT_EQ(test::run_child({report, map, "--owner", "-2147483648"}).status, 0);
+    EXPECT_EQ(test::run_child({report, map, "--owner", "&h7FFFFFFF"}).status, 0);
+}
+
 // The sample is mirelt7's map of the FAT16 demo drive: several levels of folders (path
 // numbers 0 to 8), Japanese and quoted names, fragmented files.
 TEST_F(ReportProcess, BundledSampleLoadsOnDriveD) {

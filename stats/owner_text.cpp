@@ -1,0 +1,39 @@
+#include "stats/owner_text.h"
+
+#include "stats/number_format.h"
+
+namespace mirelt {
+
+namespace {
+
+bool beyond_drive(std::int32_t cluster, std::int32_t total_clusters) {
+    return cluster < 2 || static_cast<std::int64_t>(cluster) > std::int64_t{total_clusters} + 1;
+}
+
+}  // namespace
+
+std::string owner_text(const OwnerIndex& owners, std::int32_t cluster,
+                       std::int32_t total_clusters) {
+    std::string text =
+        "クラスタ " + format_hex_count(cluster) + " (" + std::to_string(cluster) + ")";
+    const auto owner = owners.owner_of(cluster);
+    if (!owner) {
+        text += beyond_drive(cluster, total_clusters) ? "\nドライブの範囲外" : "\n空きクラスタ";
+        return text;
+    }
+    text += "\n" + std::string(owner->path);
+    text += "\nパス番号 " + std::to_string(owner->np) + "  連鎖 " + std::to_string(owner->place) +
+            " / " + std::to_string(owner->chain_length);
+    if (owner->place == 1) {
+        text += " (先頭)";
+    } else {
+        text += owner->continues ? " (連続)" : " (不連続)";
+    }
+    if (owner->others > 0) {
+        text += "\nほかに " + std::to_string(owner->others) + " 回記載 (共有クラスタ)";
+    }
+    if (beyond_drive(cluster, total_clusters)) text += "\nドライブの範囲外";
+    return text;
+}
+
+}  // namespace mirelt
