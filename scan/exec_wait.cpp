@@ -22,6 +22,17 @@ class BusyCursor {
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// The console titled with the command line, over the middle of its owner's window.
+ScanConsole* centred_console(const ScannerCommand& cmd, QWidget* owner) {
+    auto* console = new ScanConsole(QString::fromStdString(cmd.cmd_line), owner);
+    console->setAttribute(Qt::WA_DeleteOnClose);
+    if (owner) {
+        const QRect over = owner->window()->frameGeometry();
+        console->move(over.center() - console->rect().center());
+    }
+    return console;
+}
+
 }  // namespace
 
 ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner, bool keep_output) {
@@ -32,12 +43,7 @@ ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner, bool 
         return failed;
     }
 
-    auto* console = new ScanConsole(QString::fromStdString(cmd.cmd_line), owner);
-    console->setAttribute(Qt::WA_DeleteOnClose);
-    if (owner) {
-        const QRect over = owner->window()->frameGeometry();
-        console->move(over.center() - console->rect().center());
-    }
+    auto* console = centred_console(cmd, owner);
     QPointer<ScanConsole> alive(console);
 
     struct End {

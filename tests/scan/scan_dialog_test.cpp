@@ -460,7 +460,11 @@ TEST_F(ScanDialogTest, CancelEndsTheScannersGroupAndLoadsNothing) {
     place_sleeping_scanner(tmp.path());
     const std::string map_path = tmp.path() + "/Mirelt_C.mxt";
     const std::string older = "0/C:\r\n512\r\n512\r\n1\r\n2\r\n";
-    for (const auto& [way, cancel] : ways) {
+    for (const auto& way_and_cancel : ways) {
+        // Named copies: a lambda below captures them, which clang-tidy's clang 14 does not
+        // allow of structured bindings.
+        const char* const way = way_and_cancel.first;
+        const auto& cancel = way_and_cancel.second;
         SCOPED_TRACE(way);
         std::remove((tmp.path() + "/child.pid").c_str());
         std::remove((tmp.path() + "/scanner.pid").c_str());
