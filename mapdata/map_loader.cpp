@@ -133,7 +133,7 @@ void MapLoader::entry_record(FieldReader& reader) {
     state_.owners.begin_entry(record, np_);
     state_.map.prev_cluster = 0;
     reader.read_field(field_);
-    const std::int32_t file_size = read_number(field_);
+    const std::int64_t file_size = read_size(field_);
     if (file_size >= 1) add_fill_statistics(state_.stats, file_size, state_.drive.cluster_len);
 }
 

@@ -16,18 +16,19 @@ void clear_map_statistics(MapStatistics& stats) {
     stats.fill_sq_sum = 0;
 }
 
-float fill_ratio(std::int32_t file_size, std::int32_t cluster_len) {
-    const i16 whole = to_i16(idiv32(file_size, cluster_len));
-    if (mod32(file_size, cluster_len) == 0) return 1.0f;
-    const i32 allocated = mul32(add16(whole, 1), cluster_len);
-    return static_cast<float>(fdiv<double>(file_size, allocated));
+float fill_ratio(std::int64_t file_size, std::int32_t cluster_len) {
+    const i32 whole = to_i32(idiv64(file_size, cluster_len));
+    if (mod64(file_size, cluster_len) == 0) return 1.0f;
+    const i64 allocated = mul_wide(add32(whole, 1), cluster_len);
+    return static_cast<float>(
+        fdiv<double>(static_cast<double>(file_size), static_cast<double>(allocated)));
 }
 
 std::int16_t fill_bin(float ratio) {
     return round16(static_cast<double>(ratio) * 10.0 - 0.5);
 }
 
-void add_fill_statistics(MapStatistics& stats, std::int32_t file_size, std::int32_t cluster_len) {
+void add_fill_statistics(MapStatistics& stats, std::int64_t file_size, std::int32_t cluster_len) {
     const float ratio = fill_ratio(file_size, cluster_len);
     stats.fill_sum += ratio;
     stats.fill_sq_sum += ratio * ratio;
@@ -35,8 +36,8 @@ void add_fill_statistics(MapStatistics& stats, std::int32_t file_size, std::int3
     const i16 bin = fill_bin(ratio);
     if (bin < 0 || bin >= kHistBins) throw LoadFailure("histogram bin out of range");
     auto& count = stats.fill_hist[static_cast<std::size_t>(bin)];
-    count = add16(count, 1);
-    stats.file_len_total += file_size;
+    count = add32(count, 1);
+    stats.file_len_total += static_cast<double>(file_size);
 }
 
 void complete_totals_row(MapStatistics& stats,

@@ -39,15 +39,16 @@ inline void count_cluster(MapStatistics& stats, std::int16_t np, bool directory,
 }
 
 // The share of the clusters allocated to a file of `file_size` bytes that it uses
-// (single precision); `file_size` is at least 1.
-float fill_ratio(std::int32_t file_size, std::int32_t cluster_len);
+// (single precision); `file_size` is at least 1. The count of whole clusters is 32-bit,
+// the allocated bytes 64-bit: a FAT32 file of up to 4 GiB - 1 fits.
+float fill_ratio(std::int64_t file_size, std::int32_t cluster_len);
 
 // Histogram bin of a ratio: nearest integer to ratio * 10 - 0.5, ties to even, so a
 // ratio at k/10 falls into bin k or k - 1 depending on how k/10 rounds in single precision.
 std::int16_t fill_bin(float ratio);
 
 // Adds an entry of `file_size` bytes (at least 1) to the fill statistics.
-void add_fill_statistics(MapStatistics& stats, std::int32_t file_size, std::int32_t cluster_len);
+void add_fill_statistics(MapStatistics& stats, std::int64_t file_size, std::int32_t cluster_len);
 
 // Adds the rows before kTotalsRow into it, which then holds the totals. `before_add`, when
 // given, sees each cell (row, column) in that order just before it is added, so a table

@@ -45,12 +45,13 @@ int digit_value(int c, int radix) {
 }
 
 double radix_value(Cursor& cur, int radix) {
-    // Saturates far above the 32-bit range so that any overlong numeral still fails there.
-    constexpr std::uint64_t kCap = std::uint64_t{1} << 40;
+    // Saturates above the 64-bit signed range so that any overlong numeral still fails.
+    constexpr std::uint64_t kCap = std::uint64_t{1} << 63;
     std::uint64_t value = 0;
     for (int d = digit_value(cur.peek(), radix); d >= 0; d = digit_value(cur.peek(), radix)) {
-        value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
-        if (value > kCap) value = kCap;
+        const auto r = static_cast<std::uint64_t>(radix);
+        const auto digit = static_cast<std::uint64_t>(d);
+        value = value > (kCap - digit) / r ? kCap : value * r + digit;
         cur.next();
     }
     return static_cast<double>(value);
@@ -141,6 +142,17 @@ double numeral_value(std::string_view text) {
 
 std::int32_t read_numeral(std::string_view text) {
     return round32(numeral_value(text));
+}
+
+std::int64_t read_size(std::string_view text) {
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos) {
+        std::int64_t value = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        (void)ptr;
+        if (ec == std::errc::result_out_of_range) throw LoadFailure("overflow: 64-bit");
+        return value;
+    }
+    return round64(numeral_value(text));
 }
 
 }  // namespace mirelt

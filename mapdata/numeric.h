@@ -73,4 +73,9 @@ inline std::int32_t read_number(std::string_view text) {
     return plain_digits(text, value) ? value : read_numeral(text);
 }
 
+// An entry's size: read the same way into the 64-bit signed range, since FAT32 files
+// reach 4 GiB - 1. A numeral of plain digits is read exactly; any other form goes through
+// a double, exact up to 2^53.
+std::int64_t read_size(std::string_view text);
+
 }  // namespace mirelt

@@ -28,7 +28,7 @@ struct DriveFigures {
 
 struct MapStatistics {
     std::array<std::array<std::int32_t, kCatCols>, kCatRows> cat_table{};
-    std::array<std::int16_t, kHistBins> fill_hist{};
+    std::array<std::int32_t, kHistBins> fill_hist{};
     double file_len_total = 0;
     float file_count = 0;  // single precision, like the two sums it divides
     float fill_sum = 0;

@@ -62,7 +62,7 @@ void print_table_lines(std::ostream& out, const MapStatistics& stats) {
 
 void print_hist_line(std::ostream& out, const MapStatistics& stats) {
     out << "hist";
-    for (const std::int16_t bin : stats.fill_hist) out << '\t' << bin;
+    for (const std::int32_t bin : stats.fill_hist) out << '\t' << bin;
     out << '\n';
 }
 

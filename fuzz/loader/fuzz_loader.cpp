@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(display.beeps == 1 && display.tables == 1 && display.summaries == 1);
     int files_binned = 0;
-    for (const std::int16_t bin : state.stats.fill_hist) files_binned += bin;
+    for (const std::int32_t bin : state.stats.fill_hist) files_binned += bin;
     check(static_cast<float>(files_binned) == state.stats.file_count);
     for (const auto& row : state.stats.cat_table)
         check(row[kTotal] == row[kDirs] + row[kFiles] + row[kContiguous] + row[kNonContiguous]);

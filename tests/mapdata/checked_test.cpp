@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace mirelt {
@@ -52,6 +53,24 @@ INSTANTIATE_TEST_SUITE_P(
         CheckedCase{"Round32Max", [] { return round32(2147483647.49); }, 2147483647, false},
         CheckedCase{"Round32Overflow", [] { return round32(2147483647.5); }, 0, true},
         CheckedCase{"Round32NaN", [] { return round32(std::nan("")); }, 0, true},
+        CheckedCase{"Round32Min", [] { return round32(-2147483648.5); }, -2147483648LL, false},
+        CheckedCase{"Round32BelowMin", [] { return round32(-2147483648.6); }, 0, true},
+        // 2^63 is where the 64-bit range ends, though INT64_MAX as a double reads as 2^63.
+        CheckedCase{"Round64Top", [] { return round64(9223372036854774784.0); },
+                    9223372036854774784LL, false},
+        CheckedCase{"Round64TwoToThe63", [] { return round64(9223372036854775808.0); }, 0, true},
+        CheckedCase{"Round64Min", [] { return round64(-9223372036854775808.0); },
+                    -9223372036854775807LL - 1, false},
+        CheckedCase{"MulWideNeverOverflows",
+                    [] { return mul_wide(-2147483647 - 1, -2147483647 - 1); },
+                    4611686018427387904LL, false},
+        CheckedCase{"Idiv64ByZero", [] { return idiv64(7, 0); }, 0, true},
+        CheckedCase{"Idiv64MinByMinusOne",
+                    [] { return idiv64(std::numeric_limits<std::int64_t>::min(), -1); }, 0, true},
+        CheckedCase{"Idiv64Truncates", [] { return idiv64(4294967295LL, 4096); }, 1048575, false},
+        CheckedCase{"Mod64", [] { return mod64(4294967295LL, 4096); }, 4095, false},
+        CheckedCase{"Mod64MinByMinusOne",
+                    [] { return mod64(std::numeric_limits<std::int64_t>::min(), -1); }, 0, false},
         CheckedCase{"FdivByZero", [] { return static_cast<long long>(fdiv(1.0, 0.0)); }, 0, true},
         CheckedCase{"FdivFloat", [] { return static_cast<long long>(fdiv(9.0f, 2.0f) * 10); }, 45,
                     false}),

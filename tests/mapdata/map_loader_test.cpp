@@ -306,10 +306,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ClusterOutOfRange",
                     kHeader + crlf({"1:\\a", "1", "5", "-2147483649"}),
                     {"bmp 1 5", "idle"}},
-        FailureCase{
-            "SizeOutOfRange", kHeader + crlf({"1:\\a", "&HFFFFFFFF"}), {"text 1:\\a", "idle"}},
+        FailureCase{"SizeOutOfRange",
+                    kHeader + crlf({"1:\\a", "9223372036854775808"}),
+                    {"text 1:\\a", "idle"}},
+        // 2^31 whole clusters of 2048 bytes: past the 32-bit count of whole clusters.
         FailureCase{"EntryOfTooManyWholeClusters",
-                    kHeader + crlf({"1:\\a", "67108864"}),
+                    kHeader + crlf({"1:\\a", "4398046511104"}),
                     {"text 1:\\a", "idle"}},
         FailureCase{"NoSizedEntry",
                     kHeader + crlf({"1:\\d\\", "0", "5"}),
@@ -347,6 +349,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(info.param.call) + (info.param.other_exception ? "Other" : "");
     });
+
+struct LargeSizeCase {
+    const char* name;
+    const char* size;
+    double bytes;
+    int bin;
+};
+
+class LargeSizes : public MapLoaderTest, public testing::WithParamInterface<LargeSizeCase> {};
+
+// Sizes of 32,768 whole clusters and more, and FAT32 sizes past 2^31, are ordinary files.
+TEST_P(LargeSizes, LoadIntoTheFillStatistics) {
+    load(kHeader + crlf({"1:\\a", GetParam().size, "5"}));
+    ASSERT_FALSE(failed()) << GetParam().size;
+    EXPECT_EQ(state.stats.file_len_total, GetParam().bytes);
+    EXPECT_EQ(state.stats.file_count, 1.0f);
+    EXPECT_EQ(state.stats.fill_hist[static_cast<std::size_t>(GetParam().bin)], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MapLoader, LargeSizes,
+    testing::Values(LargeSizeCase{"WholeClusters32767", "67106816", 67106816, 10},
+                    LargeSizeCase{"WholeClusters32768", "67108864", 67108864, 10},
+                    LargeSizeCase{"WholeClusters32768AndAByte", "67108865", 67108865, 9},
+                    LargeSizeCase{"TwoGiB", "2147483648", 2147483648.0, 10},
+                    LargeSizeCase{"ThreeGiB", "3221225472", 3221225472.0, 10},
+                    // One byte short of 2^32 allocated: the single-precision ratio is 1.
+                    LargeSizeCase{"FourGiBLessOne", "4294967295", 4294967295.0, 10},
+                    LargeSizeCase{"FourGiBLessOneInHex", "&HFFFFFFFF", 4294967295.0, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MapLoaderTest, SizedEntryLoadsOnceAnEarlierLoadSetTheClusterLength) {
     load(kHeader + crlf({"1:\\a", "1", "5"}));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "mapdata/load_failure.h"
@@ -32,7 +33,7 @@ TEST(FillBin, InsideBins) {
 }
 
 struct RatioCase {
-    std::int32_t size;
+    std::int64_t size;
     std::int32_t cluster_len;
     float ratio;
 };
@@ -45,20 +46,32 @@ TEST_P(FillRatio, ShareOfTheAllocatedClusters) {
 
 INSTANTIATE_TEST_SUITE_P(
     FillStatistics, FillRatio,
-    testing::Values(RatioCase{2048, 2048, 1.0f}, RatioCase{4096, 2048, 1.0f},
-                    RatioCase{1024, 2048, 0.5f}, RatioCase{3072, 2048, 0.75f},
-                    RatioCase{1, 4096, static_cast<float>(1.0 / 4096)},
-                    RatioCase{5000, 2048, static_cast<float>(5000.0 / 6144)},
-                    // 32767 whole clusters: whole + 1 is 32768, past the 16-bit range -- see below.
-                    RatioCase{32766 * 512 + 1, 512,
-                              static_cast<float>((32766.0 * 512 + 1) / (32767.0 * 512))}));
+    testing::Values(
+        RatioCase{2048, 2048, 1.0f}, RatioCase{4096, 2048, 1.0f}, RatioCase{1024, 2048, 0.5f},
+        RatioCase{3072, 2048, 0.75f}, RatioCase{1, 4096, static_cast<float>(1.0 / 4096)},
+        RatioCase{5000, 2048, static_cast<float>(5000.0 / 6144)},
+        RatioCase{32766 * 512 + 1, 512, static_cast<float>((32766.0 * 512 + 1) / (32767.0 * 512))},
+        // Around 16 bits of whole clusters: 32,767 and 32,768 whole ones.
+        RatioCase{32767 * 512, 512, 1.0f},
+        RatioCase{32767 * 512 + 1, 512, static_cast<float>((32767.0 * 512 + 1) / (32768.0 * 512))},
+        RatioCase{32768 * 512, 512, 1.0f},
+        RatioCase{32768 * 512 + 100, 512,
+                  static_cast<float>((32768.0 * 512 + 100) / (32769.0 * 512))},
+        // Allocated bytes past 32 bits: 2147 whole megabytes and a bit.
+        RatioCase{2147000001, 1000000, static_cast<float>(2147000001.0 / 2148e6)},
+        // FAT32 files of 3 GiB and of 4 GiB - 1 in 32 KiB clusters.
+        RatioCase{3LL << 30, 32768, 1.0f},
+        RatioCase{(4LL << 30) - 1, 32768, static_cast<float>(4294967295.0 / 4294967296.0)},
+        // Whole + 1 at the top of 32 bits.
+        RatioCase{2147483646LL * 2 + 1, 2, static_cast<float>(4294967293.0 / 4294967294.0)}));
 
-TEST(FillStatistics, SixteenBitAndDivisionFailures) {
-    EXPECT_THROW(fill_ratio(100, 0), LoadFailure);                // sized entry before any header
-    EXPECT_THROW(fill_ratio(32768 * 512, 512), LoadFailure);      // whole past 16 bits
-    EXPECT_THROW(fill_ratio(32767 * 512 + 1, 512), LoadFailure);  // whole + 1 past 16 bits
-    EXPECT_NO_THROW(fill_ratio(32767 * 512, 512));  // no remainder: whole + 1 not needed
-    EXPECT_THROW(fill_ratio(2147000001, 1000000), LoadFailure);  // product past 32 bits
+TEST(FillStatistics, DivisionAndThirtyTwoBitFailures) {
+    EXPECT_THROW(fill_ratio(100, 0), LoadFailure);  // sized entry before any header
+    // More whole clusters than 32 bits hold, and whole + 1 past 32 bits.
+    EXPECT_THROW(fill_ratio(2147483648LL * 512, 512), LoadFailure);
+    EXPECT_THROW(fill_ratio(2147483647LL * 512 + 1, 512), LoadFailure);
+    EXPECT_NO_THROW(fill_ratio(2147483647LL * 512, 512));  // no remainder: whole + 1 not needed
+    EXPECT_THROW(fill_ratio(std::numeric_limits<std::int64_t>::max(), 1), LoadFailure);
 }
 
 TEST(FillStatistics, AddsSumsBinsAndLengths) {
@@ -70,8 +83,19 @@ TEST(FillStatistics, AddsSumsBinsAndLengths) {
     EXPECT_EQ(stats.fill_sum, 0.5f + 1.0f + 0.75f);
     EXPECT_EQ(stats.fill_sq_sum, 0.25f + 1.0f + 0.5625f);
     EXPECT_EQ(stats.file_len_total, 6144.0);
-    const std::array<std::int16_t, kHistBins> bins{0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const std::array<std::int32_t, kHistBins> bins{0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1};
     EXPECT_EQ(stats.fill_hist, bins);
+}
+
+TEST(FillStatistics, SizesPastThirtyTwoBitsAddUpExactly) {
+    MapStatistics stats;
+    add_fill_statistics(stats, 3LL << 30, 32768);
+    add_fill_statistics(stats, (4LL << 30) - 1, 32768);
+    EXPECT_EQ(stats.file_len_total, 7516192767.0);
+    EXPECT_EQ(stats.file_count, 2.0f);
+    // 4 GiB - 1 of 4 GiB allocated is 1 in single precision.
+    EXPECT_EQ(stats.fill_hist[10], 2);
+    EXPECT_EQ(stats.fill_sum, 2.0f);
 }
 
 TEST(FillStatistics, NegativeClusterLengthPutsTheRatioOutsideTheBins) {
@@ -80,9 +104,12 @@ TEST(FillStatistics, NegativeClusterLengthPutsTheRatioOutsideTheBins) {
     EXPECT_THROW(add_fill_statistics(stats, 5, -2), LoadFailure);
 }
 
-TEST(FillStatistics, BinPastSixteenBitsFails) {
+TEST(FillStatistics, BinsCountPastSixteenBitsAndFailPastThirtyTwo) {
     MapStatistics stats;
     stats.fill_hist[10] = 32767;
+    add_fill_statistics(stats, 2048, 2048);
+    EXPECT_EQ(stats.fill_hist[10], 32768);
+    stats.fill_hist[10] = std::numeric_limits<std::int32_t>::max();
     EXPECT_THROW(add_fill_statistics(stats, 2048, 2048), LoadFailure);
 }
 

@@ -112,6 +112,42 @@ TEST(PlainDigits, AreExactlyOneToNineDigits) {
     EXPECT_EQ(value, 999999999);
 }
 
+// An entry's size is the one 64-bit number: every 32-bit numeral reads the same, and
+// FAT32's sizes past 2^31 read exactly.
+struct SizeCase {
+    std::string text;
+    std::int64_t value;
+};
+
+class Sizes : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(Sizes, ReadsTheLeadingNumeralInSixtyFourBits) {
+    EXPECT_EQ(read_size(GetParam().text), GetParam().value) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, Sizes,
+    testing::Values(SizeCase{"0", 0}, SizeCase{"", 0}, SizeCase{"abc", 0}, SizeCase{"1200", 1200},
+                    SizeCase{"-17", -17}, SizeCase{"12abc", 12}, SizeCase{"2.5", 2},
+                    SizeCase{"1 2", 12}, SizeCase{"&HFF", 255}, SizeCase{"2147483647", 2147483647},
+                    SizeCase{"2147483648", 2147483648LL}, SizeCase{"3221225472", 3LL << 30},
+                    SizeCase{"4294967295", 4294967295LL}, SizeCase{"&HFFFFFFFF", 4294967295LL},
+                    SizeCase{"1e10", 10000000000LL},
+                    SizeCase{"0000000000000000000000004294967295", 4294967295LL},
+                    SizeCase{"9223372036854775807", 9223372036854775807LL},
+                    SizeCase{"-9223372036854775808", -9223372036854775807LL - 1}));
+
+class SizeOutOfRange : public testing::TestWithParam<std::string> {};
+
+TEST_P(SizeOutOfRange, Fails) {
+    EXPECT_THROW(read_size(GetParam()), LoadFailure) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, SizeOutOfRange,
+                         testing::Values("9223372036854775808", "99999999999999999999", "9.3e18",
+                                         "-9.3e18", "1e400", "&H8000000000000000",
+                                         "&HFFFFFFFFFFFFFFFFFFFF"));
+
 TEST(NumeralValue, KeepsFractionsForTheCallerToRound) {
     EXPECT_DOUBLE_EQ(numeral_value("1.25"), 1.25);
     EXPECT_DOUBLE_EQ(numeral_value("-3.5e-1"), -0.35);

@@ -174,7 +174,7 @@ TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
                 << "row " << row << " column " << col;
     }
     std::vector<std::string> hist;
-    for (const std::int16_t bin : window.state().stats.fill_hist)
+    for (const std::int32_t bin : window.state().stats.fill_hist)
         hist.push_back(std::to_string(bin));
     EXPECT_EQ(hist, lines["hist"]);
 
