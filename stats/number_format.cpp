@@ -104,6 +104,14 @@ std::string format_grouped_or_empty(double v) {
     return (r.negative ? "-" : "") + grouped(r.digits);
 }
 
+std::string format_byte_count(std::int64_t v) {
+    if (v == 0) return "";
+    // The magnitude as unsigned, so that the most negative value keeps its digits too.
+    const auto magnitude =
+        v < 0 ? ~static_cast<std::uint64_t>(v) + 1 : static_cast<std::uint64_t>(v);
+    return (v < 0 ? "-" : "") + grouped(std::to_string(magnitude));
+}
+
 std::string format_percent(double v) {
     return fixed_text(round_decimal(v, kDoubleDigits, 2, 2), 2) + "%";
 }
@@ -127,7 +135,8 @@ std::string format_hex(std::int32_t v) {
 }
 
 std::string format_hex_count(std::int32_t v) {
-    return last_chars("0000" + format_hex(v) + "H", 5);
+    const std::string digits = format_hex(v);
+    return std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits + "H";
 }
 
 std::string format_blank_led(long long v) {
@@ -146,6 +155,12 @@ std::string format_blank_led_single(float v) {
 std::string right_aligned(const std::string& text, std::size_t width) {
     if (text.size() >= width) return text;
     return std::string(width - text.size(), ' ') + text;
+}
+
+std::string fit_right(const std::string& text, std::size_t width) {
+    if (text.size() <= width) return right_aligned(text, width);
+    const std::size_t blanks = std::min(text.find_first_not_of(' '), text.size() - width);
+    return text.substr(blanks);
 }
 
 std::string last_chars(const std::string& text, std::size_t n) {

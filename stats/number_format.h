@@ -17,6 +17,9 @@ namespace mirelt {
 std::string format_grouped(double v);
 // "##,###": as "##,##0", but zero gives an empty text.
 std::string format_grouped_or_empty(double v);
+// A byte count in "##,###": every digit of the 64-bit value, grouped; zero gives an
+// empty text.
+std::string format_byte_count(std::int64_t v);
 // "##0.#0%": the value times 100 with two decimals, then "%".
 std::string format_percent(double v);
 std::string format_percent(float v);
@@ -27,8 +30,8 @@ std::string format_fixed(float v, int decimals);
 // Upper-case hexadecimal without leading zeros; a negative value as its 32-bit two's
 // complement (-1 is FFFFFFFF).
 std::string format_hex(std::int32_t v);
-// A cluster count in the drive boxes' fixed five-character form: four hexadecimal
-// digits and "H" (85 is 0055H). Wider values keep only their last four digits.
+// A cluster count in the drive boxes: at least four hexadecimal digits and "H" (85 is
+// 0055H); a wider value keeps all its digits (130040 is 1FBF8H, -1 is FFFFFFFFH).
 std::string format_hex_count(std::int32_t v);
 
 // Decimal with one leading blank when not negative, a minus sign otherwise (" 5", "-5").
@@ -39,6 +42,9 @@ std::string format_blank_led_single(float v);
 
 // `text` right-aligned in `width` characters; a longer text is kept whole.
 std::string right_aligned(const std::string& text, std::size_t width);
+// `text` right-aligned in `width` characters; a longer text loses leading blanks down to
+// `width`, but nothing else (" 12345" in 5 is "12345", " 123456" stays "123456").
+std::string fit_right(const std::string& text, std::size_t width);
 // The last `n` bytes of an ASCII text (all of it when shorter).
 std::string last_chars(const std::string& text, std::size_t n);
 

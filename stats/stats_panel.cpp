@@ -115,11 +115,12 @@ void StatsPanel::show_drive_info() {
         fdiv(static_cast<float>(d.free_clusters), static_cast<float>(d.total_clusters));
     const float use_ratio = 1.0f - free_share;
     controls_.set_text(6, kText6Label + format_percent(use_ratio));
-    controls_.set_text(
-        7, kText7Label + format_grouped_or_empty(mul32(d.free_clusters, d.cluster_len)));
-    controls_.set_text(
-        8, kText8Label + format_grouped_or_empty(mul32(d.total_clusters, d.cluster_len)));
-    controls_.set_text(13, kText13Label + format_grouped_or_empty(mul32(used, d.cluster_len)));
+    // Byte counts are 64-bit: a drive of 2 GiB or more is an ordinary drive.
+    controls_.set_text(7,
+                       kText7Label + format_byte_count(mul_wide(d.free_clusters, d.cluster_len)));
+    controls_.set_text(8,
+                       kText8Label + format_byte_count(mul_wide(d.total_clusters, d.cluster_len)));
+    controls_.set_text(13, kText13Label + format_byte_count(mul_wide(used, d.cluster_len)));
 }
 
 void StatsPanel::show_summary() {
@@ -144,9 +145,10 @@ void StatsPanel::show_summary() {
     if (variance < 0) variance = 0;
     const float deviation = std::sqrt(variance);
 
-    i16 peak = 10;
-    for (i16 bin : st.fill_hist) peak = std::max(peak, bin);
-    const i16 ymax = mul16(peak, 12);
+    // The histogram's heights are 32-bit: a card of thousands of photos fills one bin.
+    i32 peak = 10;
+    for (i32 bin : st.fill_hist) peak = std::max(peak, bin);
+    const i32 ymax = mul32(peak, 12);
 
     Surface& hist = controls_.picture(4);
     Surface& x_labels = controls_.picture(6);
@@ -159,8 +161,8 @@ void StatsPanel::show_summary() {
     const int off = tall ? 10 : 0;
 
     for (int i = 0; i < kHistBins; ++i) {
-        const i16 bar = mul16(st.fill_hist[i], 10);
-        hist.fill_box(i * 100, sub16(ymax, bar), i * 100 + 90, ymax, kRed);
+        const i32 bar = mul32(st.fill_hist[i], 10);
+        hist.fill_box(i * 100, sub32(ymax, bar), i * 100 + 90, ymax, kRed);
         if (i == 10) {
             print_at(x_labels, off * 2 + 1000, 10, "1.0");
         } else {
@@ -169,16 +171,17 @@ void StatsPanel::show_summary() {
         }
     }
 
-    const i16 step = idiv16(peak, 10);
-    for (i16 i = 0; i <= 10; i += 2) {
-        const i16 y = sub16(ymax, mul16(peak, i));
+    const i32 step = idiv32(peak, 10);
+    for (i32 i = 0; i <= 10; i += 2) {
+        const i32 y = sub32(ymax, mul32(peak, i));
         hist.line(0, y, 1100, y, kGreen);
+        // Right-aligned in 5 characters; a longer count keeps every digit.
         const std::string label =
-            i == 0 ? " N = 0" : last_chars("      " + format_blank_led(mul16(i, step)), 5);
-        print_at(y_labels, 0, sub16(y, peak), label);
+            i == 0 ? " N = 0" : fit_right(format_blank_led(mul32(i, step)), 5);
+        print_at(y_labels, 0, sub32(y, peak), label);
     }
 
-    hist.set_text_pos(tall ? 150 : 50, idiv16(peak, 2));
+    hist.set_text_pos(tall ? 150 : 50, idiv32(peak, 2));
     controls_.set_text15_visible(true);
     hist.print("平均 = " + format_fixed(mean, 3) + "   偏差 = " + format_fixed(deviation, 3));
 

@@ -78,6 +78,27 @@ INSTANTIATE_TEST_SUITE_P(
                     GroupedCase{123456789012345678.0, "123,456,789,012,346,000",
                                 "123,456,789,012,346,000"}));
 
+// Byte counts are 64-bit integers and keep every digit, past 15 significant ones too.
+TEST(ByteCountFormat, EveryDigitGroupedAndZeroEmpty) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, ""},
+        {7, "7"},
+        {1000, "1,000"},
+        {348160, "348,160"},
+        {2147483647, "2,147,483,647"},
+        {2147483648LL, "2,147,483,648"},
+        {4294967296LL, "4,294,967,296"},
+        {34292629504LL, "34,292,629,504"},
+        {123456789012345678LL, "123,456,789,012,345,678"},
+        {2147483647LL * 2147483647LL, "4,611,686,014,132,420,609"},
+        {-2147483648LL * 2147483647LL, "-4,611,686,016,279,904,256"},
+        {-5, "-5"},
+        {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
+        {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& [v, expected] : cases) EXPECT_EQ(format_byte_count(v), expected) << v;
+}
+
 struct PercentCase {
     double value;
     const char* expected;
@@ -152,10 +173,21 @@ TEST(HexFormat, UpperCaseWithoutLeadingZerosAndTwosComplement) {
     for (const auto& [v, expected] : cases) EXPECT_EQ(format_hex(v), expected) << v;
 }
 
-TEST(HexFormat, ClusterCountsAreFourDigitsAndH) {
+TEST(HexFormat, ClusterCountsAreAtLeastFourDigitsAndH) {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "0000H"},      {85, "0055H"},      {4011, "0FABH"},    {4096, "1000H"},
-        {0xFFFF, "FFFFH"}, {0x10000, "0000H"}, {0x12345, "2345H"}, {-1, "FFFFH"},
+        {0, "0000H"},
+        {85, "0055H"},
+        {4011, "0FABH"},
+        {4096, "1000H"},
+        {0xFFFF, "FFFFH"},
+        {0x10000, "10000H"},
+        {0x12345, "12345H"},
+        {130040, "1FBF8H"},
+        {523255, "7FBF7H"},
+        {0x7FFFFFFF, "7FFFFFFFH"},
+        // A negative count shows all eight digits of its 32-bit form.
+        {-1, "FFFFFFFFH"},
+        {-85, "FFFFFFABH"},
     };
     for (const auto& [v, expected] : cases) EXPECT_EQ(format_hex_count(v), expected) << v;
 }
@@ -192,6 +224,16 @@ TEST(TextHelpers, RightAlignedCountsOverrunWhenLonger) {
     EXPECT_EQ(right_aligned("12", 6), "    12");
     EXPECT_EQ(right_aligned("123456", 6), "123456");
     EXPECT_EQ(right_aligned("1234567", 6), "1234567");
+}
+
+TEST(TextHelpers, FitRightDropsOnlyLeadingBlanks) {
+    EXPECT_EQ(fit_right(" 2", 5), "    2");
+    EXPECT_EQ(fit_right(" 2730", 5), " 2730");
+    EXPECT_EQ(fit_right(" 27300", 5), "27300");
+    EXPECT_EQ(fit_right(" 327670", 5), "327670");
+    EXPECT_EQ(fit_right("   12345", 5), "12345");
+    EXPECT_EQ(fit_right("-12345", 5), "-12345");
+    EXPECT_EQ(fit_right("       ", 5), "     ");
 }
 
 TEST(TextHelpers, LastCharacters) {

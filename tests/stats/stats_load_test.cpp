@@ -229,12 +229,16 @@ INSTANTIATE_TEST_SUITE_P(
                      {12, "(0)"},
                      {6, "ドライブ使用率 （％）  = "}},
                     false},
-        FailureCase{"BytesPastThirtyTwoBits",
-                    {"0/C:\\", "512", "32768", "100", "65536", "0:C:\\A", "10", "2"},
-                    {{4, "クラスタ総数 = 0000H"},
-                     {7, "ドライブ空容量(ﾊﾞｲﾄ) = 3,276,800"},
-                     {8, "ドライブ全容量(ﾊﾞｲﾄ) = "},
-                     {13, "ドライブ使用量(ﾊﾞｲﾄ) = "}},
+        // The map geometry keeps its 16-bit limits: one cluster more than the largest
+        // large map fails at its left ruler, after the drive boxes.
+        FailureCase{
+            "DrivePastTheMapGeometry",
+            {"0/C:\\", "512", "4096", "100", "523256", "0:C:\\A", "10", "2"},
+            {{4, "クラスタ総数 = 7FBF8H"}, {8, "ドライブ全容量(ﾊﾞｲﾄ) = 2,143,256,576"}, {10, ""}},
+            false},
+        FailureCase{"ClusterPastTheMapGeometry",
+                    {"0/C:\\", "512", "4096", "100", "1000", "0:C:\\A", "10", "2", "2049024"},
+                    {{10, "0:C:\\A"}, {12, "(900)"}},
                     false},
         FailureCase{"NoSizedFile",
                     {"0/C:\\", "512", "4096", "10", "100", "0:C:\\DIR\\", "0", "2", "3", "7"},
@@ -250,6 +254,75 @@ INSTANTIATE_TEST_SUITE_P(
                     {{3, "クラスタ長 = 1000H"}, {13, "ドライブ使用量(ﾊﾞｲﾄ) = 368,640"}},
                     false}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// Drives and files past the old 16- and 32-bit limits: each limit on both sides loads,
+// with the figures shown in full.
+TEST_F(StatsLoadTest, TwoGiBDriveWithFourGiBFilesLoads) {
+    load({"0/C:\\", "512", "32768", "10", "65536", "0:C:\\3GIB.BIN", "3221225472", "2",
+          "0:C:\\4GIB.BIN", "4294967295", "3", "0:C:\\16BIT.BIN", "1073709056", "4",
+          "0:C:\\PAST.BIN", "1073741824", "5"});
+    ASSERT_TRUE(display.messages.empty()) << display.messages.front();
+    const std::pair<int, const char*> boxes[] = {
+        {4, "クラスタ総数 = 10000H"},
+        {5, "空クラスタ数 = 000AH"},
+        {11, "使用クラスタ数 = FFF6H"},
+        {7, "ドライブ空容量(ﾊﾞｲﾄ) = 327,680"},
+        {8, "ドライブ全容量(ﾊﾞｲﾄ) = 2,147,483,648"},
+        {13, "ドライブ使用量(ﾊﾞｲﾄ) = 2,147,155,968"},
+        // 3 GiB + 4 GiB - 1 + 32,767 and 32,768 clusters of 32 KiB.
+        {14, "ファイル長総計(ﾊﾞｲﾄ) = 9,663,643,647"},
+    };
+    for (const auto& [n, text] : boxes) EXPECT_EQ(controls.text(n), text) << "Text" << n;
+    EXPECT_EQ(controls.frame5_caption(), "ｸﾗｽﾀ使用状況(ﾌｧｲﾙ数 = 4)");
+    EXPECT_EQ(state.stats.fill_hist[10], 4);
+}
+
+struct CrowdedBinCase {
+    int files;
+    std::vector<std::string> y_labels;
+};
+
+class CrowdedBin : public StatsLoadTest, public testing::WithParamInterface<CrowdedBinCase> {};
+
+// Thousands of small files in one bin, as on a photo card: ymax is files x 12, the bar
+// files x 10 high, and each grid line and label where its 32-bit position puts it.
+TEST_P(CrowdedBin, LoadsAndDrawsTheHistogram) {
+    const int files = GetParam().files;
+    std::vector<std::string> map = {"0/C:\\", "512", "512", "0", "60000"};
+    for (int i = 0; i < files; ++i) {
+        map.push_back("1:C:\\DCIM\\F" + std::to_string(i));
+        map.push_back("100");
+        map.push_back(std::to_string(2 + i));
+    }
+    load(map);
+    ASSERT_TRUE(display.messages.empty()) << display.messages.front();
+    EXPECT_EQ(state.stats.fill_hist[1], files);
+    EXPECT_EQ(controls.ops(4, "scale").at(0).y2, files * 12.0);
+    const auto bars = controls.ops(4, "box");
+    ASSERT_EQ(bars.size(), 11u);
+    EXPECT_EQ(bars[1].y1, files * 2.0);
+    EXPECT_EQ(bars[0].y1, files * 12.0);
+    const auto grid = controls.ops(4, "line");
+    ASSERT_EQ(grid.size(), 6u);
+    EXPECT_EQ(grid[5].y1, files * 2.0);
+    EXPECT_EQ(printed(7), GetParam().y_labels);
+    EXPECT_EQ(controls.frame5_caption(), "ｸﾗｽﾀ使用状況(ﾌｧｲﾙ数 = " + std::to_string(files) + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AroundSixteenBits, CrowdedBin,
+    testing::Values(CrowdedBinCase{2730, {" N = 0", "  546", " 1092", " 1638", " 2184", " 2730"}},
+                    CrowdedBinCase{2731, {" N = 0", "  546", " 1092", " 1638", " 2184", " 2730"}},
+                    CrowdedBinCase{32767, {" N = 0", " 6552", "13104", "19656", "26208", "32760"}},
+                    CrowdedBinCase{32768, {" N = 0", " 6552", "13104", "19656", "26208", "32760"}}),
+    [](const auto& info) { return "Files" + std::to_string(info.param.files); });
+
+TEST_F(StatsLoadTest, LargestMapOfTheGeometryLoads) {
+    load({"0/C:\\", "512", "4096", "100", "523255", "0:C:\\A", "10", "2", "523256"});
+    ASSERT_TRUE(display.messages.empty()) << display.messages.front();
+    EXPECT_EQ(controls.text(4), "クラスタ総数 = 7FBF7H");
+    EXPECT_EQ(controls.text(8), "ドライブ全容量(ﾊﾞｲﾄ) = 2,143,252,480");
+}
 
 TEST_F(StatsLoadTest, SecondLoadShowsOnlyTheSecondFile) {
     const std::vector<std::string> other = {"0/A:\\",        "512",    "1024", "2000", "2847",

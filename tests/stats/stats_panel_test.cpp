@@ -300,14 +300,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {12, "(0)"},
                    {6, "ドライブ使用率 （％）  = 0.00%"},
                    {13, "ドライブ使用量(ﾊﾞｲﾄ) = "}}},
-        // More than 16 bits of clusters show the last four hex digits; the decimal count is whole.
+        // More than 16 bits of clusters show every hex digit; the decimal count is whole.
         DriveCase{512,
                   4096,
                   0x10,
                   0x1FFFF,
-                  {{4, "クラスタ総数 = FFFFH"},
+                  {{4, "クラスタ総数 = 1FFFFH"},
                    {5, "空クラスタ数 = 0010H"},
-                   {11, "使用クラスタ数 = FFEFH"},
+                   {11, "使用クラスタ数 = 1FFEFH"},
                    {12, "(131,055)"},
                    {8, "ドライブ全容量(ﾊﾞｲﾄ) = 536,866,816"}}},
         // 1 - 21/160 is the single 0.86874998, seen as 0.86875: a half.
@@ -320,6 +320,63 @@ INSTANTIATE_TEST_SUITE_P(
                   {{8, "ドライブ全容量(ﾊﾞｲﾄ) = 2,147,450,880"},
                    {6, "ドライブ使用率 （％）  = 100.00%"}}}));
 
+// Ordinary drives of today: byte counts past 32 bits, every digit shown.
+INSTANTIATE_TEST_SUITE_P(LargeDrives, DriveInfoTest,
+                         testing::Values(
+                             // A 4 GiB FAT32 card of 32 KiB clusters: five hex digits.
+                             DriveCase{512,
+                                       32768,
+                                       100000,
+                                       130040,
+                                       {{3, "クラスタ長 = 8000H"},
+                                        {4, "クラスタ総数 = 1FBF8H"},
+                                        {5, "空クラスタ数 = 186A0H"},
+                                        {11, "使用クラスタ数 = 7558H"},
+                                        {12, "(30,040)"},
+                                        {6, "ドライブ使用率 （％）  = 23.10%"},
+                                        {7, "ドライブ空容量(ﾊﾞｲﾄ) = 3,276,800,000"},
+                                        {8, "ドライブ全容量(ﾊﾞｲﾄ) = 4,261,150,720"},
+                                        {13, "ドライブ使用量(ﾊﾞｲﾄ) = 984,350,720"}}},
+                             // 2 GiB in all: one past the 32-bit range.
+                             DriveCase{512,
+                                       32768,
+                                       10,
+                                       65536,
+                                       {{4, "クラスタ総数 = 10000H"},
+                                        {7, "ドライブ空容量(ﾊﾞｲﾄ) = 327,680"},
+                                        {8, "ドライブ全容量(ﾊﾞｲﾄ) = 2,147,483,648"},
+                                        {13, "ドライブ使用量(ﾊﾞｲﾄ) = 2,147,155,968"}}},
+                             // The free bytes alone past 32 bits.
+                             DriveCase{512,
+                                       65536,
+                                       40000,
+                                       40001,
+                                       {{6, "ドライブ使用率 （％）  = 0.00%"},
+                                        {7, "ドライブ空容量(ﾊﾞｲﾄ) = 2,621,440,000"},
+                                        {8, "ドライブ全容量(ﾊﾞｲﾄ) = 2,621,505,536"},
+                                        {13, "ドライブ使用量(ﾊﾞｲﾄ) = 65,536"}}},
+                             // Far past: the largest figures the map holds.
+                             DriveCase{512,
+                                       2147483647,
+                                       0,
+                                       2147483647,
+                                       {{3, "クラスタ長 = 7FFFFFFFH"},
+                                        {4, "クラスタ総数 = 7FFFFFFFH"},
+                                        {11, "使用クラスタ数 = 7FFFFFFFH"},
+                                        {12, "(2,147,483,647)"},
+                                        {7, "ドライブ空容量(ﾊﾞｲﾄ) = "},
+                                        {8, "ドライブ全容量(ﾊﾞｲﾄ) = 4,611,686,014,132,420,609"},
+                                        {13, "ドライブ使用量(ﾊﾞｲﾄ) = 4,611,686,014,132,420,609"}}},
+                             // A negative free count: all eight hex digits, a negative byte count.
+                             DriveCase{512,
+                                       4096,
+                                       -1,
+                                       100,
+                                       {{5, "空クラスタ数 = FFFFFFFFH"},
+                                        {11, "使用クラスタ数 = 0065H"},
+                                        {7, "ドライブ空容量(ﾊﾞｲﾄ) = -4,096"},
+                                        {13, "ドライブ使用量(ﾊﾞｲﾄ) = 413,696"}}}));
+
 TEST_F(StatsPanelTest, DriveInfoFailsOnZeroClustersAfterTheCountBoxes) {
     panel.initial();
     set_drive(512, 4096, 0, 0);
@@ -330,19 +387,11 @@ TEST_F(StatsPanelTest, DriveInfoFailsOnZeroClustersAfterTheCountBoxes) {
     EXPECT_EQ(controls.text(8), "ドライブ全容量(ﾊﾞｲﾄ) = ");
 }
 
-TEST_F(StatsPanelTest, DriveInfoFailsOnAByteCountPastThirtyTwoBits) {
+TEST_F(StatsPanelTest, DriveInfoFailsWhenTheUsedCountPassesThirtyTwoBits) {
     panel.initial();
-    set_drive(512, 32768, 10, 65536);  // 2 GiB in all: one past the 32-bit range
+    set_drive(512, 4096, -2147483647 - 1, 1);
     EXPECT_THROW(panel.show_drive_info(), LoadFailure);
-    EXPECT_EQ(controls.text(7), "ドライブ空容量(ﾊﾞｲﾄ) = 327,680");
-    EXPECT_EQ(controls.text(8), "ドライブ全容量(ﾊﾞｲﾄ) = ");
-    EXPECT_EQ(controls.text(13), "ドライブ使用量(ﾊﾞｲﾄ) = ");
-
-    panel.initial();
-    set_drive(512, 65536, 40000, 40001);  // the free bytes alone overflow
-    EXPECT_THROW(panel.show_drive_info(), LoadFailure);
-    EXPECT_EQ(controls.text(6), "ドライブ使用率 （％）  = 0.00%");
-    EXPECT_EQ(controls.text(7), "ドライブ空容量(ﾊﾞｲﾄ) = ");
+    EXPECT_EQ(controls.text(5), "空クラスタ数 = ");
 }
 
 TEST_F(StatsPanelTest, SummaryShowsRateTotalMeanAndCaption) {
@@ -420,7 +469,7 @@ TEST_F(StatsPanelTest, EqualRatiosGiveDeviationZeroEvenWhenRoundingGoesNegative)
 }
 
 struct HistogramCase {
-    std::vector<std::int16_t> bins;  // 11 bins
+    std::vector<std::int32_t> bins;  // 11 bins
     int peak;
     std::vector<std::string> y_labels;  // i = 0, 2, ..., 10
 };
@@ -496,10 +545,24 @@ INSTANTIATE_TEST_SUITE_P(
                     HistogramCase{{3, 0, 25, 0, 0, 11, 0, 0, 0, 0, 24},
                                   25,
                                   {" N = 0", "    4", "    8", "   12", "   16", "   20"}},
-                    // The largest peak whose ymax fits 16 bits: 2730 x 12 = 32760.
+                    // Around 16 bits of ymax: 2730 x 12 = 32760, 2731 x 12 = 32772.
                     HistogramCase{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2730},
                                   2730,
-                                  {" N = 0", "  546", " 1092", " 1638", " 2184", " 2730"}}));
+                                  {" N = 0", "  546", " 1092", " 1638", " 2184", " 2730"}},
+                    HistogramCase{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2731},
+                                  2731,
+                                  {" N = 0", "  546", " 1092", " 1638", " 2184", " 2730"}},
+                    // Around 16 bits of bar height and of files in a bin.
+                    HistogramCase{{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 32767},
+                                  32767,
+                                  {" N = 0", " 6552", "13104", "19656", "26208", "32760"}},
+                    HistogramCase{{0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 32768},
+                                  32768,
+                                  {" N = 0", " 6552", "13104", "19656", "26208", "32760"}},
+                    // Six-digit labels keep every digit.
+                    HistogramCase{{1000000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
+                                  1000000,
+                                  {" N = 0", "200000", "400000", "600000", "800000", "1000000"}}));
 
 TEST_F(StatsPanelTest, XAxisLabelsAndTheirScreenOffset) {
     for (int height : {11520, 12000, 15360}) {
@@ -555,13 +618,13 @@ TEST_F(StatsPanelTest, SummaryFailsWithoutASizedFileAfterTheBoxes) {
     EXPECT_FALSE(controls.text15_visible());
 }
 
-TEST_F(StatsPanelTest, SummaryFailsWhenTheHistogramHeightPassesSixteenBits) {
+TEST_F(StatsPanelTest, SummaryFailsWhenTheHistogramHeightPassesThirtyTwoBits) {
     panel.initial();
     set_drive(512, 1024, 0, 100);
-    state.stats.fill_hist[10] = 2731;  // 2731 x 12 = 32772
-    state.stats.file_count = 2731;
-    state.stats.fill_sum = 2731;
-    state.stats.fill_sq_sum = 2731;
+    state.stats.fill_hist[10] = 178956971;  // x 12 = 2,147,483,652
+    state.stats.file_count = 178956971;
+    state.stats.fill_sum = 178956971;
+    state.stats.fill_sq_sum = 178956971;
     EXPECT_THROW(panel.show_summary(), LoadFailure);
     EXPECT_TRUE(controls.ops(4, "box").empty());
     EXPECT_TRUE(controls.ops(4, "scale").empty());

@@ -42,16 +42,20 @@ class StatsPixelsTest : public testing::Test {
         return -1;
     }
 
-    // Bins 3 and 10 hold 5 and 9 files, the others none: peak 10, ymax 120.
-    void show_small_histogram() {
+    // Two bins holding files, the others none.
+    void show_histogram(int bin_a, int files_a, int bin_b, int files_b, float fill_sum,
+                        float fill_sq_sum) {
         state.drive = {"C:", 512, 1024, 0, 100};
-        state.stats.fill_hist[3] = 5;
-        state.stats.fill_hist[10] = 9;
-        state.stats.file_count = 14;
-        state.stats.fill_sum = 11.75f;
-        state.stats.fill_sq_sum = 10.3f;
+        state.stats.fill_hist[static_cast<std::size_t>(bin_a)] = files_a;
+        state.stats.fill_hist[static_cast<std::size_t>(bin_b)] = files_b;
+        state.stats.file_count = static_cast<float>(files_a + files_b);
+        state.stats.fill_sum = fill_sum;
+        state.stats.fill_sq_sum = fill_sq_sum;
         panel.show_summary();
     }
+
+    // Bins 3 and 10 hold 5 and 9 files: peak 10, ymax 120.
+    void show_small_histogram() { show_histogram(3, 5, 10, 9, 11.75f, 10.3f); }
 
     AppState state;
     OffscreenControls controls{1024, 768};
@@ -117,6 +121,23 @@ TEST_F(StatsPixelsTest, BarHeightsAreTenUnitsPerFile) {
     EXPECT_EQ(top_of_bar(545), -1);  // an empty bin has no bar inside the surface
     // Between the bars of bins 2 and 3 the surface stays clear.
     EXPECT_EQ(at(h, 295, 90), kWindowColor);
+}
+
+// Bins past what 16 bits drew: 32,768 files in bin 10, 2,731 in bin 1.
+TEST_F(StatsPixelsTest, CrowdedBinsDrawTheirBarsAndGrid) {
+    show_histogram(1, 2731, 10, 32768, 33041, 32800);
+    const ImageSurface& h = hist();
+    const double ymax = 32768.0 * 12;
+    // The top of bin 10's bar is the grid line of 2 x peak, drawn over it in green.
+    EXPECT_EQ(top_of_bar(1045), h.to_px_y(ymax - 327680) + 1);
+    EXPECT_EQ(at(h, 1045, ymax - 327680 - 3000), kWindowColor);
+    // 27,310 of 393,216 units lands between pixel rows: its edge rounds either way.
+    EXPECT_NEAR(top_of_bar(145), h.to_px_y(ymax - 27310), 1);
+    EXPECT_EQ(at(h, 145, ymax - 27310 - 3000), kWindowColor);
+    EXPECT_EQ(at(h, 145, ymax - 27310 + 3000), kRed);
+    EXPECT_EQ(at(h, 545, ymax - 32768 * 6), kGreen);
+    EXPECT_EQ(at(h, 1045, ymax - 32768 * 4), kGreen);
+    EXPECT_EQ(at(h, 1045, ymax - 32768 * 5), kRed);
 }
 
 TEST_F(StatsPixelsTest, GreenGridLinesCrossTheBars) {
