@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "mapdata/map_limits.h"
 #include "scanner/atomic_file.h"
 #include "scanner/block_source.h"
 #include "scanner/map_writer.h"
@@ -90,6 +91,13 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
         }
         map.finish();
         map_file.commit();
+        if (summary.geometry.data_clusters > static_cast<std::uint32_t>(kLargestMapClusters)) {
+            err << "mirelt7: warning: the drive has " << summary.geometry.data_clusters
+                << " clusters, more than the " << kLargestMapClusters
+                << " that the viewer's map can lay out: the map is written, but the viewer "
+                   "cannot load it\n";
+            ++summary.warnings;
+        }
         out << drive->designator() << ' ' << summary.entries << " entries, "
             << summary.used_clusters << " used clusters, " << summary.warnings << " warnings\n";
         out.flush();

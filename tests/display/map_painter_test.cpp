@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mapdata/load_failure.h"
+#include "mapdata/map_limits.h"
 #include "tests/display/surface_fixture.h"
 
 namespace mirelt {
@@ -192,6 +193,9 @@ TEST_P(RulerLimit, OverflowFailsAfterTheTopRulerWithScalesSet) {
 
 INSTANTIATE_TEST_SUITE_P(AroundSixteenBits, RulerLimit,
                          ::testing::Values(LimitCase{523255, false}, LimitCase{523256, true},
+                                           // the limit the scanner warns about
+                                           LimitCase{kLargestMapClusters, false},
+                                           LimitCase{kLargestMapClusters + 1, true},
                                            LimitCase{600000, true}, LimitCase{2000000, true},
                                            // a map height past 16 bits is no failure itself
                                            LimitCase{3000000, true}, LimitCase{2147483647, true}));

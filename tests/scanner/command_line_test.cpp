@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "mapdata/map_limits.h"
 #include "tests/scanner/fat_fixture.h"
 
 namespace mirelt {
@@ -204,6 +205,38 @@ TEST_F(CommandLine, ReplacesAnOlderMapAndKeepsNoTemporaryFile) {
     ::umask(mask);
     EXPECT_EQ(static_cast<mode_t>(fs::status(map_file).permissions()), 0666 & ~mask);
 }
+
+struct ViewerLimitCase {
+    std::uint64_t sectors;  // of 512 bytes, one a cluster, no alignment
+    std::uint32_t clusters;
+    bool warns;
+};
+
+class ViewerLimit : public testing::TestWithParam<ViewerLimitCase> {};
+
+// A drive of more clusters than the viewer's map lays out is scanned and its map written,
+// with one warning saying why the viewer will not load it.
+TEST_P(ViewerLimit, WarnsPastTheLargestMapWithoutFailing) {
+    const auto& c = GetParam();
+    test::TempDir dir;
+    test::FatImage image(dir, "big.img", c.sectors * 512, "-a -F 32 -s 1");
+    ASSERT_EQ(image.fsck().data_clusters, c.clusters);
+    const DriveSources sources = test::drive_sources(dir, 'h', image.path());
+    const std::string map_file = dir.file("Mirelt_H.mxt");
+    std::ostringstream out, err;
+    EXPECT_EQ(run_mirelt7({"h:", "0", map_file}, sources, out, err), 0);
+    EXPECT_TRUE(fs::exists(map_file));
+    const std::string warning = "mirelt7: warning: the drive has " + std::to_string(c.clusters) +
+                                " clusters, more than the " + std::to_string(kLargestMapClusters) +
+                                " that the viewer's map can lay out: the map is written, but the "
+                                "viewer cannot load it\n";
+    EXPECT_EQ(err.str(), c.warns ? warning : "");
+    EXPECT_TRUE(out.str().ends_with(c.warns ? ", 1 warnings\n" : ", 0 warnings\n")) << out.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundTheLargestMap, ViewerLimit,
+                         testing::Values(ViewerLimitCase{531463, 523255, false},
+                                         ViewerLimitCase{531464, 523256, true}));
 
 }  // namespace
 }  // namespace mirelt
