@@ -117,9 +117,9 @@ TEST(ShippedHelp, CoversEveryPartOfTheProgram) {
     QString error;
     const auto help = parse_help_file(bytes, &error);
     ASSERT_TRUE(help) << error.toStdString();
-    for (const char* id :
-         {"overview", "drives", "scan", "map", "rulers", "table", "drive_info", "histogram",
-          "open_map", "display_mode", "save_bmp", "scanner", "using_help", "about", "quit"}) {
+    for (const char* id : {"overview", "drives", "scan", "map", "rulers", "table", "drive_info",
+                           "histogram", "open_map", "display_mode", "save_bmp", "scanner", "limits",
+                           "using_help", "about", "quit"}) {
         const int t = help->find(QString::fromLatin1(id));
         ASSERT_GE(t, 0) << id;
         EXPECT_FALSE(help->topics[t].keywords.isEmpty()) << id;
