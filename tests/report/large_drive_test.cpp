@@ -1,0 +1,141 @@
+// An ordinary drive of today, as a real image: a sparse 3 GiB FAT32 volume made with
+// mkfs.fat holding a video of more than 32,767 clusters and a folder of 3,000 photos
+// (mcopy), scanned by mirelt7 and loaded by mirelt-report. Byte counts past 32 bits, a
+// five-digit hex count and a histogram bin of thousands all load and show exactly.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
+
+namespace mirelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long long kClusterBytes = 8192;               // mkfs.fat -s 16
+constexpr long long kVideoBytes = (300LL << 20) + 123;  // 38,401 clusters
+constexpr int kPhotos = 3000;
+static_assert(kVideoBytes / kClusterBytes > 32767);
+
+// The value of "KEY\t..." in a report, the rest of its line.
+std::string report_value(const std::string& out, const std::string& key) {
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key + "\t", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return "<no " + key + ">";
+}
+
+std::string grouped(long long v) {
+    std::string digits = std::to_string(v), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string hex(long long v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%llX", v);
+    return buf;
+}
+
+// fsck.fat -n ends with "IMAGE: N files, USED/TOTAL clusters".
+bool fsck_counts(const std::string& image, long long& used, long long& total) {
+    const test::ChildOutcome o = test::run_child({"/sbin/fsck.fat", "-n", image});
+    const std::size_t at = o.out.rfind(" files, ");
+    if (at == std::string::npos) return false;
+    char slash = 0;
+    std::istringstream in(o.out.substr(at + 8));
+    return static_cast<bool>(in >> used >> slash >> total) && slash == '/';
+}
+
+TEST(LargeDrive, ThreeGiBFat32ScansAndLoadsWithEveryFigureExact) {
+    test::TempDir dir("large-drive");
+    const fs::path d = dir.path();
+    // mtools away from the user's settings, as the demo drives are made.
+    setenv("MTOOLSRC", dir.write("mtoolsrc", "mtools_skip_check=1\n").c_str(), 1);
+
+    const std::string image = (d / "big.img").string();
+    fs::resize_file(dir.write("big.img", ""), 3LL << 30);
+    ASSERT_NO_FATAL_FAILURE(
+        test::run_tool({"/sbin/mkfs.fat", "-F", "32", "-s", "16", "-n", "BIGDRIVE", image}));
+
+    // The photos go in with one mcopy of their folder.
+    fs::create_directories(d / "src" / "DCIM");
+    long long photo_bytes = 0;
+    for (int i = 0; i < kPhotos; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%04d.JPG", i);
+        const std::string text = "photo " + std::to_string(i) + "\n";
+        std::ofstream(d / "src" / "DCIM" / name, std::ios::binary) << text;
+        photo_bytes += static_cast<long long>(text.size());
+    }
+    {
+        std::ofstream video(d / "src" / "VIDEO.MP4", std::ios::binary);
+        const std::string block(1 << 20, 'v');
+        for (long long left = kVideoBytes; left > 0; left -= static_cast<long long>(block.size()))
+            video.write(block.data(),
+                        std::min<long long>(left, static_cast<long long>(block.size())));
+    }
+    const std::string src = (d / "src").string();
+    ASSERT_NO_FATAL_FAILURE(test::run_tool(
+        {"/usr/bin/mcopy", "-i", image, "-s", src + "/DCIM", src + "/VIDEO.MP4", "::"}));
+    fs::remove_all(d / "src");
+
+    long long used = 0, total = 0;
+    ASSERT_TRUE(fsck_counts(image, used, total));
+    ASSERT_GT(total * kClusterBytes, 1LL << 31) << "past what 32-bit byte counts held";
+    ASSERT_GT(total, 0xFFFF) << "a count of five hex digits";
+
+    // A portable install: both programs beside the mtools.conf that names the image.
+    dir.write("mtools.conf", "drive f: file=\"" + image + "\"\n");
+    for (const char* program : {MIRELT7_PATH, MIRELT_REPORT_PATH})
+        fs::copy_file(program, d / fs::path(program).filename());
+    const std::string map = (d / "Mirelt_F.mxt").string();
+    const test::ChildOutcome scan = test::run_child({(d / "mirelt7").string(), "f:", "0", map});
+    ASSERT_EQ(scan.status, 0) << scan.out;
+    EXPECT_NE(scan.out.find(", 0 warnings"), std::string::npos) << scan.out;
+
+    const test::ChildOutcome report = test::run_child({(d / "mirelt-report").string(), map});
+    ASSERT_EQ(report.status, 0) << report.out;
+    const std::string& out = report.out;
+    EXPECT_EQ(out.find("\nmessage\t"), std::string::npos) << out;
+
+    const long long free_clusters = total - used;
+    EXPECT_EQ(report_value(out, "drive"),
+              "F:\t512\t8192\t" + std::to_string(free_clusters) + "\t" + std::to_string(total));
+    EXPECT_EQ(report_value(out, "Text4"), "クラスタ総数 = " + hex(total) + "H");
+    EXPECT_EQ(report_value(out, "Text5"), "空クラスタ数 = " + hex(free_clusters) + "H");
+    EXPECT_EQ(report_value(out, "Text12"), "(" + grouped(used) + ")");
+    EXPECT_EQ(report_value(out, "Text7"),
+              "ドライブ空容量(ﾊﾞｲﾄ) = " + grouped(free_clusters * kClusterBytes));
+    EXPECT_EQ(report_value(out, "Text8"),
+              "ドライブ全容量(ﾊﾞｲﾄ) = " + grouped(total * kClusterBytes));
+    EXPECT_EQ(report_value(out, "Text13"),
+              "ドライブ使用量(ﾊﾞｲﾄ) = " + grouped(used * kClusterBytes));
+    EXPECT_EQ(report_value(out, "Text14"),
+              "ファイル長総計(ﾊﾞｲﾄ) = " + grouped(kVideoBytes + photo_bytes));
+    EXPECT_EQ(report_value(out, "Frame5"),
+              "ｸﾗｽﾀ使用状況(ﾌｧｲﾙ数 = " + std::to_string(kPhotos + 1) + ")");
+
+    // Every photo in bin 0, the video just short of full in bin 9; the photos are the
+    // files of path number 1, and the table counts every used cluster.
+    EXPECT_EQ(report_value(out, "hist"), "3000\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0");
+    EXPECT_EQ(report_value(out, "table\t1"), "0\t3000\t0\t0\t3000");
+    const std::string totals = report_value(out, "table\t7");
+    EXPECT_TRUE(totals.ends_with("\t" + std::to_string(used))) << totals;
+}
+
+}  // namespace
+}  // namespace mirelt
