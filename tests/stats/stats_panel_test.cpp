@@ -622,9 +622,9 @@ TEST_F(StatsPanelTest, SummaryFailsWhenTheHistogramHeightPassesThirtyTwoBits) {
     panel.initial();
     set_drive(512, 1024, 0, 100);
     state.stats.fill_hist[10] = 178956971;  // x 12 = 2,147,483,652
-    state.stats.file_count = 178956971;
-    state.stats.fill_sum = 178956971;
-    state.stats.fill_sq_sum = 178956971;
+    state.stats.file_count = 178956976.0f;  // the nearest single
+    state.stats.fill_sum = 178956976.0f;
+    state.stats.fill_sq_sum = 178956976.0f;
     EXPECT_THROW(panel.show_summary(), LoadFailure);
     EXPECT_TRUE(controls.ops(4, "box").empty());
     EXPECT_TRUE(controls.ops(4, "scale").empty());
