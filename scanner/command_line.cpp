@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <variant>
 
 #include "scanner/atomic_file.h"
 #include "scanner/block_source.h"
@@ -32,10 +33,15 @@ bool is_drive_designator(const std::string& s) {
            ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
 
-}  // namespace
+struct Arguments {
+    std::string designator;
+    int bits = 0;
+    std::string output;
+};
 
-int run_mirelt7(const std::vector<std::string>& args, const DriveSources& sources,
-                std::ostream& out, std::ostream& err) {
+// The arguments, or the exit status when they ask for the usage or are wrong.
+std::variant<Arguments, int> parse_arguments(const std::vector<std::string>& args,
+                                             std::ostream& out, std::ostream& err) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         out << usage;
         return exit_ok;
@@ -59,6 +65,47 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
         err << "mirelt7: no output file\n";
         return exit_usage;
     }
+    return Arguments{designator, bits[0] - '0', output};
+}
+
+const Drive& find_named_drive(const std::vector<Drive>& drives, const std::string& designator) {
+    const Drive* drive = find_drive(drives, designator);
+    if (!drive) {
+        char letter = static_cast<char>(designator[0] & ~0x20);
+        throw ScanError(std::string("unknown drive ") + letter +
+                        ": (no drive line in mtools.conf or ~/.mtoolsrc names it, and no "
+                        "mounted FAT filesystem has that letter)");
+    }
+    return *drive;
+}
+
+// Scans the drive into the map file; a failure of the volume itself names the drive.
+void scan_drive(const Drive& drive, const Arguments& a, std::ostream& out, std::ostream& err) {
+    FileBlockSource file(drive.file);
+    VolumeExtent extent = locate_volume(file, drive.offset, drive.partition);
+    WindowBlockSource volume(file, extent.start, extent.length);
+
+    AtomicFile map_file(a.output);
+    MapWriter map(map_file);
+    ScanSummary summary;
+    try {
+        summary =
+            scan_volume(volume, drive.designator(), ScanOptions::from_bits(a.bits), map, out, err);
+    } catch (const ScanError& e) {
+        throw ScanError(drive.designator() + " (" + drive.file + "): " + e.what());
+    } catch (const std::bad_alloc&) {
+        throw ScanError(drive.designator() + " (" + drive.file + "): out of memory");
+    }
+    map.finish();
+    map_file.commit();
+    out << drive.designator() << ' ' << summary.entries << " entries, " << summary.used_clusters
+        << " used clusters, " << summary.warnings << " warnings\n";
+    out.flush();
+}
+
+// Runs the scan and turns whatever ends it early into the one line of a failure.
+int scan_or_fail(const Arguments& a, const DriveSources& sources, std::ostream& out,
+                 std::ostream& err) {
     auto fail = [&](const std::string& why) {
         out.flush();
         err << "mirelt7: " << why << '\n';
@@ -66,33 +113,7 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
     };
     try {
         std::vector<Drive> drives = build_drive_table(sources);
-        const Drive* drive = find_drive(drives, designator);
-        if (!drive) {
-            char letter = static_cast<char>(designator[0] & ~0x20);
-            throw ScanError(std::string("unknown drive ") + letter +
-                            ": (no drive line in mtools.conf or ~/.mtoolsrc names it, and no "
-                            "mounted FAT filesystem has that letter)");
-        }
-        FileBlockSource file(drive->file);
-        VolumeExtent extent = locate_volume(file, drive->offset, drive->partition);
-        WindowBlockSource volume(file, extent.start, extent.length);
-
-        AtomicFile map_file(output);
-        MapWriter map(map_file);
-        ScanSummary summary;
-        try {
-            summary = scan_volume(volume, drive->designator(),
-                                  ScanOptions::from_bits(bits[0] - '0'), map, out, err);
-        } catch (const ScanError& e) {
-            throw ScanError(drive->designator() + " (" + drive->file + "): " + e.what());
-        } catch (const std::bad_alloc&) {
-            throw ScanError(drive->designator() + " (" + drive->file + "): out of memory");
-        }
-        map.finish();
-        map_file.commit();
-        out << drive->designator() << ' ' << summary.entries << " entries, "
-            << summary.used_clusters << " used clusters, " << summary.warnings << " warnings\n";
-        out.flush();
+        scan_drive(find_named_drive(drives, a.designator), a, out, err);
         return exit_ok;
     } catch (const ScanError& e) {
         return fail(e.what());
@@ -102,6 +123,15 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
         // Still one line, and the temporary map is removed on the way out.
         return fail(e.what());
     }
+}
+
+}  // namespace
+
+int run_mirelt7(const std::vector<std::string>& args, const DriveSources& sources,
+                std::ostream& out, std::ostream& err) {
+    auto parsed = parse_arguments(args, out, err);
+    if (const int* status = std::get_if<int>(&parsed)) return *status;
+    return scan_or_fail(std::get<Arguments>(parsed), sources, out, err);
 }
 
 }  // namespace mirelt

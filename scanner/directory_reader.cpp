@@ -1,6 +1,7 @@
 #include "scanner/directory_reader.h"
 
 #include <array>
+#include <utility>
 
 #include "scanner/little_endian.h"
 
@@ -76,72 +77,111 @@ bool is_dot_entry(const std::uint8_t* e) {
     return same(dot) || same(dotdot);
 }
 
+// One pass over a directory's entries; each kind of 32-byte entry has its own step.
+class DirectoryParser {
+  public:
+    DirectoryParser(bool fat32, Cp932Decoder& cp932,
+                    const std::function<void(const std::string&)>& warn)
+        : fat32_(fat32), cp932_(cp932), warn_(warn) {}
+
+    // False at the 0x00 entry that ends the directory.
+    bool take(const std::uint8_t* e) {
+        if (e[0] == 0x00) return false;
+        if (e[0] == 0xE5) {
+            deleted();
+        } else if ((e[11] & 0x3F) == attr_long_name) {
+            long_slot(e);
+        } else {
+            short_entry(e);
+        }
+        return true;
+    }
+
+    DirContents finish() {
+        if (lfn_.pending()) ++orphans_;
+        if (orphans_ > 0) {
+            warn_(std::to_string(orphans_) + " run(s) of orphan long-name slots skipped");
+        }
+        return std::move(out_);
+    }
+
+  private:
+    void deleted() {
+        if (lfn_.pending()) ++orphans_;
+        lfn_.clear();
+        in_orphan_run_ = false;
+    }
+
+    void long_slot(const std::uint8_t* e) {
+        if (lfn_.add(e)) {
+            in_orphan_run_ = false;
+            return;
+        }
+        if (!in_orphan_run_) ++orphans_;
+        // A slot that starts a new name ends the run it broke off.
+        in_orphan_run_ = !lfn_.pending();
+    }
+
+    void short_entry(const std::uint8_t* e) {
+        in_orphan_run_ = false;
+        std::span<const std::uint8_t, 11> raw(e, 11);
+        std::string long_name = take_long_name(raw, e[12]);
+        std::uint8_t attr = e[11];
+        if (attr & attr_volume) {
+            if (!(attr & attr_directory) && out_.label.empty()) take_label(e);
+            return;
+        }
+        if (is_dot_entry(e)) return;
+        DirEntry entry;
+        entry.name = long_name.empty() ? short_name(raw, e[12], cp932_) : std::move(long_name);
+        entry.directory = attr & attr_directory;
+        entry.start = le16(e + 26) | (fat32_ ? std::uint32_t{le16(e + 20)} << 16 : 0);
+        entry.size = le32(e + 28);
+        out_.entries.push_back(std::move(entry));
+    }
+
+    // The long name the slots before this short entry give it, or "" when they give none.
+    std::string take_long_name(std::span<const std::uint8_t, 11> raw, std::uint8_t case_flags) {
+        std::string long_name;
+        if (lfn_.complete()) {
+            if (lfn_.checksum() == short_name_checksum(raw)) {
+                long_name = lfn_.text();
+            } else {
+                warn_("long name \"" + lfn_.text() + "\" does not match its short entry " +
+                      short_name(raw, case_flags, cp932_) + " (checksum); the short name is used");
+            }
+        } else if (lfn_.pending()) {
+            ++orphans_;
+        }
+        lfn_.clear();
+        return long_name;
+    }
+
+    void take_label(const std::uint8_t* e) {
+        // A label is 11 characters without a dot.
+        std::string text(reinterpret_cast<const char*>(e), 11);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out_.label = cp932_.decode(text);
+    }
+
+    bool fat32_;
+    Cp932Decoder& cp932_;
+    const std::function<void(const std::string&)>& warn_;
+    DirContents out_;
+    LongName lfn_;
+    std::size_t orphans_ = 0;
+    // Within one run of slots that fit nothing, only the first counts.
+    bool in_orphan_run_ = false;
+};
+
 }  // namespace
 
 DirContents read_directory(std::span<const std::uint8_t> bytes, bool fat32, Cp932Decoder& cp932,
                            const std::function<void(const std::string&)>& warn) {
-    DirContents out;
-    LongName lfn;
-    std::size_t orphans = 0;
-    // Within one run of slots that fit nothing, only the first counts.
-    bool in_orphan_run = false;
-    auto orphaned = [&] { ++orphans; };
-    for (std::size_t at = 0; at + 32 <= bytes.size(); at += 32) {
-        const std::uint8_t* e = bytes.data() + at;
-        if (e[0] == 0x00) break;
-        std::uint8_t attr = e[11];
-        if (e[0] == 0xE5) {
-            if (lfn.pending()) orphaned();
-            lfn.clear();
-            in_orphan_run = false;
-            continue;
-        }
-        if ((attr & 0x3F) == attr_long_name) {
-            if (lfn.add(e)) {
-                in_orphan_run = false;
-            } else {
-                if (!in_orphan_run) orphaned();
-                // A slot that starts a new name ends the run it broke off.
-                in_orphan_run = !lfn.pending();
-            }
-            continue;
-        }
-        in_orphan_run = false;
-        std::span<const std::uint8_t, 11> raw(e, 11);
-        std::string long_name;
-        if (lfn.complete()) {
-            if (lfn.checksum() == short_name_checksum(raw)) {
-                long_name = lfn.text();
-            } else {
-                warn("long name \"" + lfn.text() + "\" does not match its short entry " +
-                     short_name(raw, e[12], cp932) + " (checksum); the short name is used");
-            }
-        } else if (lfn.pending()) {
-            orphaned();
-        }
-        lfn.clear();
-        if (attr & attr_volume) {
-            if (!(attr & attr_directory) && out.label.empty()) {
-                // A label is 11 characters without a dot.
-                std::string text(reinterpret_cast<const char*>(e), 11);
-                while (!text.empty() && text.back() == ' ') text.pop_back();
-                out.label = cp932.decode(text);
-            }
-            continue;
-        }
-        if (is_dot_entry(e)) continue;
-        DirEntry entry;
-        entry.name = long_name.empty() ? short_name(raw, e[12], cp932) : std::move(long_name);
-        entry.directory = attr & attr_directory;
-        entry.start = le16(e + 26) | (fat32 ? std::uint32_t{le16(e + 20)} << 16 : 0);
-        entry.size = le32(e + 28);
-        out.entries.push_back(std::move(entry));
+    DirectoryParser parser(fat32, cp932, warn);
+    for (std::size_t at = 0; at + 32 <= bytes.size() && parser.take(bytes.data() + at); at += 32) {
     }
-    if (lfn.pending()) orphaned();
-    if (orphans > 0) {
-        warn(std::to_string(orphans) + " run(s) of orphan long-name slots skipped");
-    }
-    return out;
+    return parser.finish();
 }
 
 }  // namespace mirelt
