@@ -68,10 +68,18 @@ std::variant<Arguments, int> parse_arguments(const std::vector<std::string>& arg
     return Arguments{designator, bits[0] - '0', output};
 }
 
-const Drive& find_named_drive(const std::vector<Drive>& drives, const std::string& designator) {
+const Drive& find_named_drive(const std::vector<Drive>& drives,
+                              const std::vector<DriveLineFault>& faults,
+                              const std::string& designator) {
     const Drive* drive = find_drive(drives, designator);
     if (!drive) {
         char letter = static_cast<char>(designator[0] & ~0x20);
+        // The last line for the letter counts, as a later file's lines replace an earlier's.
+        for (auto f = faults.rbegin(); f != faults.rend(); ++f) {
+            if (f->letter != letter) continue;
+            throw ScanError(std::string(1, letter) + ": the drive line in " + f->config +
+                            " cannot be used: " + f->why);
+        }
         throw ScanError(std::string("unknown drive ") + letter +
                         ": (no drive line in mtools.conf or ~/.mtoolsrc names it, and no "
                         "mounted FAT filesystem has that letter)");
@@ -79,25 +87,37 @@ const Drive& find_named_drive(const std::vector<Drive>& drives, const std::strin
     return *drive;
 }
 
-// Scans the drive into the map file; a failure of the volume itself names the drive.
-void scan_drive(const Drive& drive, const Arguments& a, std::ostream& out, std::ostream& err) {
+// Scans the drive's volume into the map file. Throws ScanError for the volume, without the
+// drive's name; the caller adds it.
+ScanSummary scan_into(const Drive& drive, const Arguments& a, std::ostream& out,
+                      std::ostream& err) {
     FileBlockSource file(drive.file);
     VolumeExtent extent = locate_volume(file, drive.offset, drive.partition);
     WindowBlockSource volume(file, extent.start, extent.length);
 
     AtomicFile map_file(a.output);
     MapWriter map(map_file);
-    ScanSummary summary;
-    try {
-        summary =
-            scan_volume(volume, drive.designator(), ScanOptions::from_bits(a.bits), map, out, err);
-    } catch (const ScanError& e) {
-        throw ScanError(drive.designator() + " (" + drive.file + "): " + e.what());
-    } catch (const std::bad_alloc&) {
-        throw ScanError(drive.designator() + " (" + drive.file + "): out of memory");
-    }
+    ScanSummary summary =
+        scan_volume(volume, drive.designator(), ScanOptions::from_bits(a.bits), map, out, err);
     map.finish();
     map_file.commit();
+    return summary;
+}
+
+// Scans the drive; every failure of its volume starts with the drive and its file.
+void scan_drive(const Drive& drive, const Arguments& a, std::ostream& out, std::ostream& err) {
+    const std::string prefix = drive.designator() + " (" + drive.file + "): ";
+    on_mapped_read_error("mirelt7: " + prefix + "read error in a mapped part of the volume");
+    ScanSummary summary;
+    try {
+        summary = scan_into(drive, a, out, err);
+    } catch (const MapPathError&) {
+        throw;
+    } catch (const ScanError& e) {
+        throw ScanError(prefix + e.what());
+    } catch (const std::bad_alloc&) {
+        throw ScanError(prefix + "out of memory");
+    }
     out << drive.designator() << ' ' << summary.entries << " entries, " << summary.used_clusters
         << " used clusters, " << summary.warnings << " warnings\n";
     out.flush();
@@ -112,8 +132,9 @@ int scan_or_fail(const Arguments& a, const DriveSources& sources, std::ostream& 
         return exit_failed;
     };
     try {
-        std::vector<Drive> drives = build_drive_table(sources);
-        scan_drive(find_named_drive(drives, a.designator), a, out, err);
+        std::vector<DriveLineFault> faults;
+        std::vector<Drive> drives = build_drive_table(sources, &faults);
+        scan_drive(find_named_drive(drives, faults, a.designator), a, out, err);
         return exit_ok;
     } catch (const ScanError& e) {
         return fail(e.what());
