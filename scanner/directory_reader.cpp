@@ -11,7 +11,8 @@ namespace {
 constexpr std::uint8_t attr_volume = 0x08;
 constexpr std::uint8_t attr_directory = 0x10;
 constexpr std::uint8_t attr_long_name = 0x0F;
-constexpr std::size_t max_slots = 20;  // 255 characters
+constexpr std::size_t max_slots = 20;  // 260 units, of which a name may use 255
+constexpr std::size_t max_long_name_units = 255;
 
 // Long-name slots gathered so far, waiting for their short entry.
 class LongName {
@@ -45,6 +46,12 @@ class LongName {
 
     bool complete() const { return pending() && next_ == 0; }
     std::uint8_t checksum() const { return checksum_; }
+    // UTF-16 units before the 0 unit or the padding that ends the name.
+    std::size_t length() const {
+        std::size_t n = 0;
+        while (n < count_ * 13 && units_[n] != 0 && units_[n] != 0xFFFF) ++n;
+        return n;
+    }
     std::string text() const {
         return utf16_to_utf8(std::span<const std::uint16_t>(units_.data(), count_ * 13));
     }
@@ -144,7 +151,11 @@ class DirectoryParser {
     std::string take_long_name(std::span<const std::uint8_t, 11> raw, std::uint8_t case_flags) {
         std::string long_name;
         if (lfn_.complete()) {
-            if (lfn_.checksum() == short_name_checksum(raw)) {
+            if (std::size_t units = lfn_.length(); units > max_long_name_units) {
+                warn_("long name of " + std::to_string(units) + " UTF-16 units is longer than " +
+                      std::to_string(max_long_name_units) + "; the short name " +
+                      short_name(raw, case_flags, cp932_) + " is used");
+            } else if (lfn_.checksum() == short_name_checksum(raw)) {
                 long_name = lfn_.text();
             } else {
                 warn_("long name \"" + lfn_.text() + "\" does not match its short entry " +
