@@ -60,17 +60,6 @@ MappedRange& MappedRange::operator=(MappedRange&& other) noexcept {
     return *this;
 }
 
-void MappedRange::release(std::size_t from, std::size_t length) const {
-    if (!base_ || length == 0) return;
-    // Whole pages inside the range only.
-    auto begin = reinterpret_cast<std::uintptr_t>(bytes_.data() + from);
-    auto end = begin + length;
-    std::uintptr_t page = page_size();
-    begin = (begin + page - 1) / page * page;
-    end = end / page * page;
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-}
-
 FileBlockSource::FileBlockSource(const std::string& path) {
     // Without waiting: opening a FIFO for reading would block until a writer comes.
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -130,7 +119,6 @@ MappedRange FileBlockSource::map(std::uint64_t offset, std::size_t length) {
     void* base =
         ::mmap(nullptr, lead + length, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(first_page));
     if (base == MAP_FAILED) return {};
-    ::madvise(base, lead + length, MADV_WILLNEED);
     return MappedRange(base, lead + length,
                        {static_cast<const std::uint8_t*>(base) + lead, length});
 }

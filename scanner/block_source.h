@@ -27,9 +27,6 @@ class MappedRange {
 
     bool empty() const { return bytes_.empty(); }
     std::span<const std::uint8_t> bytes() const { return bytes_; }
-    // Lets the pages of bytes [from, from + length) go from memory; they are read again
-    // from the source if touched later. Keeps the memory of one pass over a huge FAT flat.
-    void release(std::size_t from, std::size_t length) const;
 
   private:
     void* base_ = nullptr;

@@ -14,9 +14,7 @@ std::uint64_t fat_bytes_needed(const FatGeometry& g) {
 
 // A whole number of entries per piece (3 bytes hold two FAT12 entries).
 constexpr std::size_t piece_bytes = 3 * 4 * 16384;
-// Above this, the pages of a pass are let go behind it, so that a FAT of a gigabyte
-// does not stay in memory; the walk reads back only the pages its chains touch.
-constexpr std::size_t keep_pages_below = std::size_t{64} << 20;
+constexpr std::size_t stream_above = std::size_t{64} << 20;
 
 }  // namespace
 
@@ -42,11 +40,12 @@ FatTable FatTable::read(BlockSource& volume, const FatGeometry& g) {
     return t;
 }
 
-std::uint32_t FatTable::count_free_fat32(std::size_t at, std::size_t length) const {
+std::uint32_t FatTable::count_free_fat32(std::span<const std::uint8_t> piece,
+                                         std::size_t at) const {
     // The hot case on large volumes: whole words, no bounds test per entry.
     std::size_t first = std::max<std::size_t>(at / 4, 2);
-    std::size_t end = std::min<std::size_t>((at + length) / 4, std::size_t{max_cluster_} + 1);
-    const std::uint8_t* p = bytes_.data();
+    std::size_t end = std::min<std::size_t>((at + piece.size()) / 4, std::size_t{max_cluster_} + 1);
+    const std::uint8_t* p = piece.data() - at;
     std::uint32_t free = 0;
     for (std::size_t c = first; c < end; ++c) {
         const std::uint8_t* e = p + c * 4;
@@ -55,20 +54,18 @@ std::uint32_t FatTable::count_free_fat32(std::size_t at, std::size_t length) con
     return free;
 }
 
-void FatTable::compare_piece(std::span<const std::uint8_t> copy, std::size_t at,
-                             FatDifference& d) const {
+void FatTable::compare_piece(std::span<const std::uint8_t> mine, std::span<const std::uint8_t> copy,
+                             std::size_t at, FatDifference& d) const {
     std::size_t len = copy.size();
-    std::size_t mine = at < bytes_.size() ? std::min(len, bytes_.size() - at) : 0;
-    if (mine == len && std::memcmp(copy.data(), bytes_.data() + at, len) == 0) return;
+    if (mine.size() == len && std::memcmp(copy.data(), mine.data(), len) == 0) return;
     // Entries this piece covers, decoded from both copies; pieces start on an entry.
     std::uint64_t first_entry = at * 8 / static_cast<std::size_t>(bits_);
     std::uint64_t end_entry = (at + len) * 8 / static_cast<std::size_t>(bits_);
     for (std::uint64_t e = std::max<std::uint64_t>(first_entry, 2);
          e < end_entry && e <= max_cluster_; ++e) {
-        auto c = static_cast<std::uint32_t>(e);
-        if (entry(c) !=
-            decode_fat_entry(copy, bits_, static_cast<std::uint32_t>(e - first_entry))) {
-            if (d.count == 0) d.first = c;
+        auto index = static_cast<std::uint32_t>(e - first_entry);
+        if (decode_fat_entry(mine, bits_, index) != decode_fat_entry(copy, bits_, index)) {
+            if (d.count == 0) d.first = static_cast<std::uint32_t>(e);
             ++d.count;
         }
     }
@@ -76,7 +73,6 @@ void FatTable::compare_piece(std::span<const std::uint8_t> copy, std::size_t at,
 
 FatSurvey FatTable::survey(BlockSource& volume, const FatGeometry& g) const {
     FatSurvey s;
-    const bool release = needed_ > keep_pages_below;
     // Entries past what the source held read as 0: free, and equal in both copies.
     if (bits_ == 32) {
         std::size_t held = std::min<std::size_t>(bytes_.size() / 4, std::size_t{max_cluster_} + 1);
@@ -91,25 +87,34 @@ FatSurvey FatTable::survey(BlockSource& volume, const FatGeometry& g) const {
         has_copy ? static_cast<std::size_t>(std::min<std::uint64_t>(
                        needed_, volume.size() > start ? volume.size() - start : 0))
                  : 0;
-    MappedRange copy_map = has_copy ? volume.map(start, copy_total) : MappedRange();
-    std::vector<std::uint8_t> piece;
+    // A huge FAT is passed over in pieces read into two buffers, so that memory stays flat;
+    // the walk then touches only the pages its chains need.
+    const bool stream = needed_ > stream_above;
+    MappedRange copy_map = has_copy && !stream ? volume.map(start, copy_total) : MappedRange();
+    std::vector<std::uint8_t> mine_piece, copy_piece;
     const std::size_t total = std::max(copy_total, bits_ == 32 ? bytes_.size() : 0);
     for (std::size_t at = 0; at < total; at += piece_bytes) {
-        if (bits_ == 32 && at < bytes_.size()) {
-            std::size_t len = std::min(piece_bytes, bytes_.size() - at);
-            s.free += count_free_fat32(at, len);
-            if (release) mapping_.release(at, len);
+        std::span<const std::uint8_t> mine;
+        if (at < bytes_.size()) {
+            mine = bytes_.subspan(at, std::min(piece_bytes, bytes_.size() - at));
+            if (stream) {
+                mine_piece.resize(mine.size());
+                volume.read(g.fat_offset(0) + at, mine_piece);
+                mine = mine_piece;
+            }
+            if (bits_ == 32) s.free += count_free_fat32(mine, at);
         }
         if (at >= copy_total) continue;
         std::size_t len = std::min(piece_bytes, copy_total - at);
+        std::span<const std::uint8_t> copy;
         if (!copy_map.empty()) {
-            compare_piece(copy_map.bytes().subspan(at, len), at, s.difference);
-            if (release) copy_map.release(at, len);
+            copy = copy_map.bytes().subspan(at, len);
         } else {
-            piece.assign(len, 0);
-            volume.read(start + at, piece);
-            compare_piece(piece, at, s.difference);
+            copy_piece.assign(len, 0);
+            volume.read(start + at, copy_piece);
+            copy = copy_piece;
         }
+        compare_piece(mine.first(std::min(mine.size(), len)), copy, at, s.difference);
     }
     return s;
 }

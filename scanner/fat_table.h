@@ -78,8 +78,11 @@ class FatTable {
     bool mapped() const { return !mapping_.empty(); }
 
   private:
-    std::uint32_t count_free_fat32(std::size_t at, std::size_t length) const;
-    void compare_piece(std::span<const std::uint8_t> copy, std::size_t at, FatDifference& d) const;
+    // Free entries of a piece of this FAT that starts at byte `at`.
+    std::uint32_t count_free_fat32(std::span<const std::uint8_t> piece, std::size_t at) const;
+    // Counts the entries that differ between a piece of this FAT and the same of a copy.
+    void compare_piece(std::span<const std::uint8_t> mine, std::span<const std::uint8_t> copy,
+                       std::size_t at, FatDifference& d) const;
 
     MappedRange mapping_;
     std::vector<std::uint8_t> copy_;  // the plain reading, when the FAT is not mapped
