@@ -21,6 +21,8 @@ std::size_t page_size() {
     return size;
 }
 
+constexpr std::size_t populate_up_to = std::size_t{64} << 20;
+
 // What a SIGBUS prints; written before the handler is armed, read only by it.
 char fault_line[4096];
 std::size_t fault_line_length = 0;
@@ -116,8 +118,11 @@ MappedRange FileBlockSource::map(std::uint64_t offset, std::size_t length) {
     if (length == 0 || offset > size_ || length > size_ - offset) return {};
     std::uint64_t first_page = offset / page_size() * page_size();
     std::size_t lead = static_cast<std::size_t>(offset - first_page);
+    // A range that will be read whole is brought in at once rather than page by page
+    // through faults; a huge one is left to fault in, so memory follows what is touched.
+    int flags = MAP_SHARED | (length <= populate_up_to ? MAP_POPULATE : 0);
     void* base =
-        ::mmap(nullptr, lead + length, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(first_page));
+        ::mmap(nullptr, lead + length, PROT_READ, flags, fd_, static_cast<off_t>(first_page));
     if (base == MAP_FAILED) return {};
     return MappedRange(base, lead + length,
                        {static_cast<const std::uint8_t*>(base) + lead, length});

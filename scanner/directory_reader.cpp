@@ -53,7 +53,12 @@ class LongName {
         return n;
     }
     std::string text() const {
-        return utf16_to_utf8(std::span<const std::uint16_t>(units_.data(), count_ * 13));
+        std::string out;
+        append_text(out);
+        return out;
+    }
+    void append_text(std::string& out) const {
+        append_utf16_as_utf8(out, std::span<const std::uint16_t>(units_.data(), count_ * 13));
     }
 
   private:
@@ -132,31 +137,39 @@ class DirectoryParser {
     void short_entry(const std::uint8_t* e) {
         in_orphan_run_ = false;
         std::span<const std::uint8_t, 11> raw(e, 11);
-        std::string long_name = take_long_name(raw, e[12]);
+        std::size_t name_at = out_.names.size();
+        bool long_name = take_long_name(raw, e[12]);
         std::uint8_t attr = e[11];
-        if (attr & attr_volume) {
-            if (!(attr & attr_directory) && out_.label.empty()) take_label(e);
+        if ((attr & attr_volume) || is_dot_entry(e)) {
+            out_.names.resize(name_at);
+            if ((attr & attr_volume) && !(attr & attr_directory) && out_.label.empty()) {
+                take_label(e);
+            }
             return;
         }
-        if (is_dot_entry(e)) return;
+        if (!long_name) out_.names += short_name(raw, e[12], cp932_);
         DirEntry entry;
-        entry.name = long_name.empty() ? short_name(raw, e[12], cp932_) : std::move(long_name);
+        entry.name_at = static_cast<std::uint32_t>(name_at);
+        entry.name_length = static_cast<std::uint32_t>(out_.names.size() - name_at);
         entry.directory = attr & attr_directory;
         entry.start = le16(e + 26) | (fat32_ ? std::uint32_t{le16(e + 20)} << 16 : 0);
         entry.size = le32(e + 28);
-        out_.entries.push_back(std::move(entry));
+        out_.entries.push_back(entry);
     }
 
-    // The long name the slots before this short entry give it, or "" when they give none.
-    std::string take_long_name(std::span<const std::uint8_t, 11> raw, std::uint8_t case_flags) {
-        std::string long_name;
+    // Appends the long name the slots before this short entry give it to the names; false
+    // when they give none.
+    bool take_long_name(std::span<const std::uint8_t, 11> raw, std::uint8_t case_flags) {
+        bool taken = false;
         if (lfn_.complete()) {
             if (std::size_t units = lfn_.length(); units > max_long_name_units) {
                 warn_("long name of " + std::to_string(units) + " UTF-16 units is longer than " +
                       std::to_string(max_long_name_units) + "; the short name " +
                       short_name(raw, case_flags, cp932_) + " is used");
             } else if (lfn_.checksum() == short_name_checksum(raw)) {
-                long_name = lfn_.text();
+                std::size_t before = out_.names.size();
+                lfn_.append_text(out_.names);
+                taken = out_.names.size() > before;
             } else {
                 warn_("long name \"" + lfn_.text() + "\" does not match its short entry " +
                       short_name(raw, case_flags, cp932_) + " (checksum); the short name is used");
@@ -165,7 +178,7 @@ class DirectoryParser {
             ++orphans_;
         }
         lfn_.clear();
-        return long_name;
+        return taken;
     }
 
     void take_label(const std::uint8_t* e) {

@@ -1,6 +1,7 @@
 #include "scanner/fat_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace mirelt {
@@ -14,6 +15,15 @@ std::uint64_t fat_bytes_needed(const FatGeometry& g) {
 
 // A whole number of entries per piece (3 bytes hold two FAT12 entries).
 constexpr std::size_t piece_bytes = 3 * 4 * 16384;
+// A word as stored, read as little-endian.
+inline std::uint32_t le32_word(std::uint32_t stored) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return stored;
+    } else {
+        return __builtin_bswap32(stored);
+    }
+}
+
 constexpr std::size_t stream_above = std::size_t{64} << 20;
 
 }  // namespace
@@ -42,14 +52,16 @@ FatTable FatTable::read(BlockSource& volume, const FatGeometry& g) {
 
 std::uint32_t FatTable::count_free_fat32(std::span<const std::uint8_t> piece,
                                          std::size_t at) const {
-    // The hot case on large volumes: whole words, no bounds test per entry.
+    // The hot case on large volumes: whole little-endian words, no bounds test per entry,
+    // in a loop the compiler can vectorise.
     std::size_t first = std::max<std::size_t>(at / 4, 2);
     std::size_t end = std::min<std::size_t>((at + piece.size()) / 4, std::size_t{max_cluster_} + 1);
     const std::uint8_t* p = piece.data() - at;
     std::uint32_t free = 0;
     for (std::size_t c = first; c < end; ++c) {
-        const std::uint8_t* e = p + c * 4;
-        free += (e[0] | e[1] | e[2] | (e[3] & 0x0F)) == 0;
+        std::uint32_t word;
+        std::memcpy(&word, p + c * 4, 4);
+        free += (le32_word(word) & 0x0FFFFFFF) == 0;
     }
     return free;
 }

@@ -248,7 +248,8 @@ class Scan {
             }
             path_.resize(top.path_length);
             int depth = top.depth;
-            if (visit(top.contents.entries[top.next++], depth)) {
+            const DirEntry& entry = top.contents.entries[top.next++];
+            if (visit(entry, top.contents.name(entry), depth)) {
                 Frame frame;
                 frame.path_length = path_.size();
                 frame.depth = depth + 1;
@@ -259,10 +260,10 @@ class Scan {
     }
 
     // Appends the entry's name to the path and sets the text it is shown by.
-    void enter_name(const DirEntry& entry) {
+    void enter_name(const DirEntry& entry, std::string_view name) {
         std::size_t from = path_.size();
-        path_ += entry.name.empty() ? "_" : entry.name;
-        bool clean = clean_name(path_, from) && !entry.name.empty();
+        path_ += name.empty() ? "_" : name;
+        bool clean = clean_name(path_, from) && !name.empty();
         if (entry.directory) path_ += '\\';
         bool longer = path_.size() > max_shown_path;
         if (longer) shorten(path_, shortened_);
@@ -276,8 +277,8 @@ class Scan {
 
     // Lists one entry; true for a directory that is to be walked (chain_ holds its
     // clusters and path_ its path).
-    bool visit(const DirEntry& entry, int depth) {
-        enter_name(entry);
+    bool visit(const DirEntry& entry, std::string_view name, int depth) {
+        enter_name(entry, name);
         ++summary_.entries;
         follow(entry);
         map_.entry(std::min(depth, map_format::kMaxPathNumber), shown_, entry.directory ? 0 : entry.size, chain_.clusters);

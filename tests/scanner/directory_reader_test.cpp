@@ -38,7 +38,7 @@ TEST(DirectoryReader, AssemblesLongNamesInReverseSlotOrder) {
     Read r = read({long_slot(0x43, name, sum), long_slot(0x02, name, sum),
                    long_slot(0x01, name, sum), short_entry("ALONGN~1   ", 5, 10)});
     ASSERT_EQ(r.contents.entries.size(), 1u);
-    EXPECT_EQ(r.contents.entries[0].name, name);
+    EXPECT_EQ(r.contents.name(r.contents.entries[0]), name);
     EXPECT_EQ(r.contents.entries[0].start, 5u);
     EXPECT_TRUE(r.warnings.empty());
 }
@@ -78,7 +78,7 @@ TEST(DirectoryReader, CountsEachRunOfOrphanSlotsOnce) {
     for (const OrphanCase& c : cases) {
         Read r = read(c.slots);
         std::vector<std::string> names;
-        for (const DirEntry& e : r.contents.entries) names.push_back(e.name);
+        for (const DirEntry& e : r.contents.entries) names.emplace_back(r.contents.name(e));
         EXPECT_EQ(names, c.names) << c.name;
         ASSERT_EQ(r.warnings.size(), 1u) << c.name;
         EXPECT_EQ(r.warnings[0],
@@ -100,7 +100,7 @@ TEST(DirectoryReader, RefusesALongNameOfMoreThan255Units) {
         ASSERT_EQ(slots.size(), 21u);
         Read r = read(slots);
         ASSERT_EQ(r.contents.entries.size(), 1u) << c.units;
-        EXPECT_EQ(r.contents.entries[0].name, c.refused ? "XXXXXX~1" : name) << c.units;
+        EXPECT_EQ(r.contents.name(r.contents.entries[0]), c.refused ? "XXXXXX~1" : name) << c.units;
         EXPECT_EQ(r.contents.entries[0].start, 7u);
         if (c.refused) {
             ASSERT_EQ(r.warnings.size(), 1u) << c.units;
