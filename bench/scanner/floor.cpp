@@ -18,14 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "scanner/map_writer.h"
+#include "scanner/output_sink.h"
+
 namespace {
 
 const std::uint8_t* image;
 std::uint32_t cluster_bytes, max_cluster;
 std::uint64_t data_offset;
 const std::uint32_t* fat;
-std::string out;
-int out_fd;
 
 std::uint32_t le16(const std::uint8_t* p) {
     return p[0] | (std::uint32_t{p[1]} << 8);
@@ -34,17 +35,20 @@ std::uint32_t le32(const std::uint8_t* p) {
     return le16(p) | (le16(p + 2) << 16);
 }
 
-void number(std::uint64_t v) {
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
-    out.append(digits, end);
-}
+// The map goes out through mirelt7's own writer: writing costs both the same.
+class FdSink : public mirelt::OutputSink {
+  public:
+    explicit FdSink(int fd) : fd_(fd) {}
+    void write(std::string_view bytes) override {
+        if (::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            std::perror("write");
+    }
 
-void flush_if_full() {
-    if (out.size() < (1u << 20)) return;
-    if (::write(out_fd, out.data(), out.size()) < 0) std::perror("write");
-    out.clear();
-}
+  private:
+    int fd_;
+};
+
+mirelt::MapWriter* map;
 
 void chain(std::uint32_t c, std::vector<std::uint32_t>& clusters) {
     clusters.clear();
@@ -56,18 +60,7 @@ void chain(std::uint32_t c, std::vector<std::uint32_t>& clusters) {
 
 void entry(int depth, const std::string& path, std::uint32_t size,
            const std::vector<std::uint32_t>& clusters) {
-    out += '"';
-    out += static_cast<char>('0' + std::min(depth, 9));
-    out += ':';
-    out += path;
-    out += "\",";
-    number(size);
-    out += "\r\n";
-    for (std::size_t i = 0; i < clusters.size(); ++i) {
-        number(clusters[i]);
-        out += i + 1 == clusters.size() || (i + 1) % 16 == 0 ? "\r\n" : ",";
-    }
-    flush_if_full();
+    map->entry(std::min(depth, 9), path, size, clusters);
 }
 
 void append_utf8(std::string& s, std::uint32_t cp) {
@@ -169,25 +162,17 @@ int main(int argc, char** argv) {
     std::uint32_t free = 0;
     for (std::uint32_t c = 2; c <= max_cluster; ++c) free += (fat[c] & 0x0FFFFFFF) == 0;
 
-    out_fd = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int out_fd = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out_fd < 0) return 1;
-    out.reserve(1 << 21);
-    out += "0/";
-    out += argv[2];
-    out += "\\\r\n";
-    number(sector);
-    out += ',';
-    number(cluster_bytes);
-    out += ',';
-    number(free);
-    out += ',';
-    number(clusters);
-    out += "\r\n";
+    FdSink sink(out_fd);
+    mirelt::MapWriter writer(sink);
+    map = &writer;
+    writer.header(argv[2], sector, cluster_bytes, free, clusters);
     std::string path = "\\";
     std::vector<std::uint32_t> root_clusters;
     chain(root, root_clusters);
     entry(0, path, 0, root_clusters);
     walk(root, path, 0);
-    if (::write(out_fd, out.data(), out.size()) < 0) return 1;
+    writer.finish();
     return ::close(out_fd) == 0 ? 0 : 1;
 }
