@@ -281,7 +281,8 @@ class Scan {
         enter_name(entry, name);
         ++summary_.entries;
         follow(entry);
-        map_.entry(std::min(depth, map_format::kMaxPathNumber), shown_, entry.directory ? 0 : entry.size, chain_.clusters);
+        map_.entry(std::min(depth, map_format::kMaxPathNumber), shown_,
+                   entry.directory ? 0 : entry.size, chain_.clusters);
         show();
         return entry.directory && !chain_.clusters.empty();
     }
