@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -88,7 +89,7 @@ std::vector<Slot> named_entry(const std::string& long_name, const char (&short_n
     return slots;
 }
 
-HandBuiltImage::HandBuiltImage(std::string path) {
+HandBuiltImage::HandBuiltImage(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) throw std::runtime_error("cannot open " + path);
     std::uint8_t b[512];
@@ -199,7 +200,7 @@ void build_deep_tree(const std::string& image, std::uint32_t levels, std::uint32
             // The number's last name_length digits, as the short name.
             std::string digits = std::to_string(10000000 + level).substr(8 - name_length);
             std::memset(name, ' ', 11);
-            std::memcpy(name, digits.data(), digits.size());
+            std::copy(digits.begin(), digits.end(), name);
             return std::vector<Slot>{short_entry(name, cluster, 0, 0x10)};
         }
         std::string text = std::to_string(level) + " ";

@@ -29,7 +29,7 @@ std::vector<Slot> named_entry(const std::string& long_name, const char (&short_n
 // makes them); clusters are handed out from the first free one on, in order.
 class HandBuiltImage {
   public:
-    explicit HandBuiltImage(std::string path);
+    explicit HandBuiltImage(const std::string& path);
     ~HandBuiltImage();
     HandBuiltImage(const HandBuiltImage&) = delete;
     HandBuiltImage& operator=(const HandBuiltImage&) = delete;
