@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iostream>
 #include <map>
 
 #include "platform/mount_table.h"
@@ -49,13 +50,14 @@ DriveSources default_drive_sources(const std::string& app_dir) {
     return sources;
 }
 
-std::vector<Drive> build_drive_table(const DriveSources& sources) {
+std::vector<Drive> build_drive_table(const DriveSources& sources,
+                                     std::vector<DriveLineFault>* faults) {
     // As in mtools, the lines of one file for one letter are alternatives, tried in
     // order, and a later file's lines for a letter replace all of an earlier file's.
     std::map<char, std::vector<Drive>> alternatives;
     for (const std::string& config : sources.config_files) {
         std::map<char, std::vector<Drive>> in_file;
-        for (ConfiguredDrive& c : read_mtools_config(config)) {
+        for (ConfiguredDrive& c : read_mtools_config(config, std::cerr, faults)) {
             Drive drive;
             drive.letter = c.letter;
             drive.file = std::move(c.file);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mtools_config.h"
+
 namespace mirelt {
 
 struct Drive {
@@ -35,8 +37,10 @@ struct DriveSources {
 // mtools.conf in the program directory; mounts from /proc/self/mounts.
 DriveSources default_drive_sources(const std::string& app_dir);
 
-// Drives sorted by letter; only those whose file exists.
-std::vector<Drive> build_drive_table(const DriveSources& sources);
+// Drives sorted by letter; only those whose file exists. faults, when given, receives the
+// drive lines that name a letter but cannot be used.
+std::vector<Drive> build_drive_table(const DriveSources& sources,
+                                     std::vector<DriveLineFault>* faults = nullptr);
 
 // Case-insensitive lookup by "x:" or "x"; nullptr when absent.
 const Drive* find_drive(const std::vector<Drive>& drives, std::string_view designator);

@@ -88,7 +88,8 @@ bool is_drive_name(const std::string& word) {
 // parameters may follow on later lines, and one line may hold several drives.
 class DriveCollector {
   public:
-    explicit DriveCollector(std::string base_dir) : base_dir_(std::move(base_dir)) {}
+    DriveCollector(std::string base_dir, std::vector<DriveLineFault>* faults)
+        : base_dir_(std::move(base_dir)), faults_(faults) {}
 
     void line(std::string_view text) {
         auto words = split_words(text);
@@ -154,28 +155,39 @@ class DriveCollector {
         } else if (key == "partition") {
             auto n = parse_number(value);
             if (!n || *n < 1 || *n > 4)
-                broken_ = true;
+                fault("the partition number " + value + " cannot be read (1 to 4)");
             else
                 current_->partition = static_cast<int>(*n);
         } else if (key == "offset") {
             auto n = parse_number(value);
             if (!n)
-                broken_ = true;
+                fault("the offset " + value + " cannot be read");
             else
                 current_->offset = *n;
         }
     }
 
+    void fault(std::string why) {
+        broken_ = true;
+        if (fault_.empty()) fault_ = std::move(why);
+    }
+
     void close() {
         apply();
         if (current_ && has_file_ && !broken_) drives_.push_back(std::move(*current_));
+        if (current_ && !fault_.empty() && faults_) {
+            faults_->push_back({current_->letter, std::string(), std::move(fault_)});
+        }
         current_.reset();
+        fault_.clear();
         has_file_ = false;
         broken_ = false;
         expect_name_ = false;
     }
 
     std::string base_dir_;
+    std::vector<DriveLineFault>* faults_;
+    std::string fault_;  // why the current drive cannot be used
     std::vector<ConfiguredDrive> drives_;
     std::optional<ConfiguredDrive> current_;
     std::string held_;
@@ -221,9 +233,11 @@ std::optional<std::string> read_config_text(const std::string& path, std::ostrea
 
 }  // namespace
 
-std::vector<ConfiguredDrive> parse_mtools_config(std::string_view text,
-                                                 const std::string& base_dir) {
-    DriveCollector collector(base_dir);
+std::vector<ConfiguredDrive> parse_mtools_config(std::string_view text, const std::string& base_dir,
+                                                 std::vector<DriveLineFault>* faults) {
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (text.substr(0, bom.size()) == bom) text.remove_prefix(bom.size());
+    DriveCollector collector(base_dir, faults);
     std::size_t at = 0;
     while (at <= text.size()) {
         std::size_t end = text.find('\n', at);
@@ -241,10 +255,16 @@ std::optional<ConfiguredDrive> parse_mtools_line(std::string_view line,
     return std::move(drives.front());
 }
 
-std::vector<ConfiguredDrive> read_mtools_config(const std::string& path, std::ostream& warnings) {
+std::vector<ConfiguredDrive> read_mtools_config(const std::string& path, std::ostream& warnings,
+                                                std::vector<DriveLineFault>* faults) {
     const std::optional<std::string> text = read_config_text(path, warnings);
     if (!text) return {};
-    return parse_mtools_config(*text, folder_of(path));
+    std::size_t first_new = faults ? faults->size() : 0;
+    auto drives = parse_mtools_config(*text, folder_of(path), faults);
+    if (faults) {
+        for (std::size_t i = first_new; i < faults->size(); ++i) (*faults)[i].config = path;
+    }
+    return drives;
 }
 
 }  // namespace mirelt

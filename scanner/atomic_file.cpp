@@ -12,7 +12,32 @@
 
 namespace mirelt {
 
+namespace {
+
+const char* kind_of(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+}  // namespace
+
+std::optional<mode_t> AtomicFile::check_path() const {
+    struct stat st;
+    if (::lstat(path_.c_str(), &st) != 0) return std::nullopt;  // a new file
+    // A symbolic link is replaced by the map, its target left as it is.
+    if (S_ISLNK(st.st_mode)) return std::nullopt;
+    if (S_ISDIR(st.st_mode)) fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        throw MapPathError("cannot write " + path_ + ": it is " + kind_of(st.st_mode) +
+                           "; a map replaces only a regular file");
+    }
+    return st.st_mode & 07777;
+}
+
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+    check_path();
     std::size_t slash = path_.rfind('/');
     folder_ = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
     name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
@@ -41,8 +66,8 @@ AtomicFile::~AtomicFile() {
     if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
-void AtomicFile::fail(int err) {
-    throw ScanError("cannot write " + path_ + ": " + std::strerror(err));
+void AtomicFile::fail(int err) const {
+    throw MapPathError("cannot write " + path_ + ": " + std::strerror(err));
 }
 
 void AtomicFile::write(std::string_view bytes) {
@@ -70,6 +95,9 @@ void AtomicFile::give_name() {
 }
 
 void AtomicFile::commit() {
+    // Looked at again: the path may have changed during the scan. A replaced map keeps
+    // its mode.
+    if (std::optional<mode_t> mode = check_path()) ::fchmod(fd_, *mode);
     if (temp_.empty()) give_name();
     int fd = fd_;
     fd_ = -1;

@@ -2,8 +2,12 @@
 
 // An output file that appears at its path only when complete: written to a temporary
 // file in the same folder (unnamed where the file system allows, so that a killed
-// process leaves nothing) and renamed over the path at commit.
+// process leaves nothing) and renamed over the path at commit. Only a regular file is
+// replaced (or a symbolic link, itself): a device, FIFO, socket or folder is refused.
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,11 +24,15 @@ class AtomicFile : public OutputSink {
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void write(std::string_view bytes) override;
-    // Closes the temporary file and renames it to the path; throws ScanError on failure.
+    // Closes the temporary file and renames it to the path, keeping the mode of a file it
+    // replaces; throws ScanError on failure.
     void commit();
 
   private:
-    [[noreturn]] void fail(int err);
+    [[noreturn]] void fail(int err) const;
+    // The mode of the regular file at the path, nothing when there is none (or a
+    // symbolic link); throws MapPathError for anything else there.
+    std::optional<mode_t> check_path() const;
     // Links the unnamed file into the folder under a temporary name.
     void give_name();
 

@@ -1,22 +1,73 @@
 #include "scanner/block_source.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "scanner/scan_error.h"
 
 namespace mirelt {
+namespace {
+
+std::size_t page_size() {
+    static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+constexpr std::size_t populate_up_to = std::size_t{64} << 20;
+
+// What a SIGBUS prints; written before the handler is armed, read only by it.
+char fault_line[4096];
+std::size_t fault_line_length = 0;
+
+void mapped_read_failed(int) {
+    ssize_t n = ::write(STDERR_FILENO, fault_line, fault_line_length);
+    (void)n;
+    ::_exit(1);
+}
+
+const char* kind_of(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode)) return "a character device";
+    return "not a regular file";
+}
+
+}  // namespace
+
+MappedRange::~MappedRange() {
+    if (base_) ::munmap(base_, mapped_);
+}
+
+MappedRange::MappedRange(MappedRange&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)),
+      mapped_(std::exchange(other.mapped_, 0)),
+      bytes_(std::exchange(other.bytes_, {})) {}
+
+MappedRange& MappedRange::operator=(MappedRange&& other) noexcept {
+    if (this != &other) {
+        if (base_) ::munmap(base_, mapped_);
+        base_ = std::exchange(other.base_, nullptr);
+        mapped_ = std::exchange(other.mapped_, 0);
+        bytes_ = std::exchange(other.bytes_, {});
+    }
+    return *this;
+}
 
 FileBlockSource::FileBlockSource(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: opening a FIFO for reading would block until a writer comes.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) {
         int err = errno;
-        std::string why = "cannot open " + path + ": " + std::strerror(err);
+        std::string why = std::string("cannot open: ") + std::strerror(err);
         if (err == EACCES || err == EPERM) {
             why +=
                 " (reading it needs read permission: for a device, membership in its group, "
@@ -24,12 +75,20 @@ FileBlockSource::FileBlockSource(const std::string& path) {
         }
         throw ScanError(why);
     }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+        const char* kind = kind_of(st.st_mode);
+        ::close(fd_);
+        throw ScanError(std::string("cannot read ") + kind +
+                        ": a drive is an image file or a block device");
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     // lseek gives the size of block devices as well as of files.
     off_t end = ::lseek(fd_, 0, SEEK_END);
     if (end < 0) {
         int err = errno;
         ::close(fd_);
-        throw ScanError("cannot read " + path + ": " + std::strerror(err));
+        throw ScanError(std::string("cannot read: ") + std::strerror(err));
     }
     size_ = static_cast<std::uint64_t>(end);
 }
@@ -54,12 +113,32 @@ std::size_t FileBlockSource::read(std::uint64_t offset, std::span<std::uint8_t> 
     return done;
 }
 
+MappedRange FileBlockSource::map(std::uint64_t offset, std::size_t length) {
+    // Past the end a mapping would fault: such ranges are read instead.
+    if (length == 0 || offset > size_ || length > size_ - offset) return {};
+    std::uint64_t first_page = offset / page_size() * page_size();
+    std::size_t lead = static_cast<std::size_t>(offset - first_page);
+    // A range that will be read whole is brought in at once rather than page by page
+    // through faults; a huge one is left to fault in, so memory follows what is touched.
+    int flags = MAP_SHARED | (length <= populate_up_to ? MAP_POPULATE : 0);
+    void* base =
+        ::mmap(nullptr, lead + length, PROT_READ, flags, fd_, static_cast<off_t>(first_page));
+    if (base == MAP_FAILED) return {};
+    return MappedRange(base, lead + length,
+                       {static_cast<const std::uint8_t*>(base) + lead, length});
+}
+
 std::size_t MemoryBlockSource::read(std::uint64_t offset, std::span<std::uint8_t> out) {
     if (offset >= bytes_.size()) return 0;
     std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), bytes_.size() - offset));
     std::memcpy(out.data(), bytes_.data() + offset, n);
     return n;
+}
+
+MappedRange MemoryBlockSource::map(std::uint64_t offset, std::size_t length) {
+    if (length == 0 || offset > bytes_.size() || length > bytes_.size() - offset) return {};
+    return MappedRange(bytes_.subspan(static_cast<std::size_t>(offset), length));
 }
 
 WindowBlockSource::WindowBlockSource(BlockSource& inner, std::uint64_t start, std::uint64_t length)
@@ -72,6 +151,27 @@ std::size_t WindowBlockSource::read(std::uint64_t offset, std::span<std::uint8_t
     if (offset >= length_) return 0;
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), length_ - offset));
     return inner_.read(start_ + offset, out.first(n));
+}
+
+MappedRange WindowBlockSource::map(std::uint64_t offset, std::size_t length) {
+    if (length == 0 || offset > length_ || length > length_ - offset) return {};
+    return inner_.map(start_ + offset, length);
+}
+
+void on_mapped_read_error(const std::string& line) {
+    // Blocked while the text changes, so a fault never prints half of an old and a new one.
+    sigset_t bus, old;
+    sigemptyset(&bus);
+    sigaddset(&bus, SIGBUS);
+    ::sigprocmask(SIG_BLOCK, &bus, &old);
+    fault_line_length = std::min(line.size(), sizeof fault_line - 1);
+    std::memcpy(fault_line, line.data(), fault_line_length);
+    fault_line[fault_line_length++] = '\n';
+    struct sigaction action {};
+    action.sa_handler = mapped_read_failed;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, nullptr);
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 }  // namespace mirelt

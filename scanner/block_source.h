@@ -9,6 +9,31 @@
 
 namespace mirelt {
 
+// Bytes of a source seen in place, without a copy: a read-only mapping of a file or a
+// device, or a view of memory. Empty when the source cannot show the range in place.
+class MappedRange {
+  public:
+    MappedRange() = default;
+    // A view that owns nothing.
+    explicit MappedRange(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    // Owns the mapping [base, base + mapped); bytes lies inside it.
+    MappedRange(void* base, std::size_t mapped, std::span<const std::uint8_t> bytes)
+        : base_(base), mapped_(mapped), bytes_(bytes) {}
+    ~MappedRange();
+    MappedRange(MappedRange&& other) noexcept;
+    MappedRange& operator=(MappedRange&& other) noexcept;
+    MappedRange(const MappedRange&) = delete;
+    MappedRange& operator=(const MappedRange&) = delete;
+
+    bool empty() const { return bytes_.empty(); }
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+  private:
+    void* base_ = nullptr;
+    std::size_t mapped_ = 0;
+    std::span<const std::uint8_t> bytes_;
+};
+
 class BlockSource {
   public:
     virtual ~BlockSource() = default;
@@ -17,11 +42,16 @@ class BlockSource {
     // Reads up to out.size() bytes at offset and returns how many it read; fewer only at
     // the end of the source. Throws ScanError when the device reports an error.
     virtual std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+    // The bytes [offset, offset + length) in place, or an empty range when the source
+    // cannot show them so (then read them). The range lies wholly inside the source.
+    virtual MappedRange map(std::uint64_t, std::size_t) { return {}; }
 };
 
 class FileBlockSource : public BlockSource {
   public:
-    // Throws ScanError naming the file and, for a permission problem, what is needed.
+    // Accepts a regular file or a block device, opened without waiting (a FIFO would
+    // block forever). Throws ScanError with the reason, and for a permission problem
+    // what is needed.
     explicit FileBlockSource(const std::string& path);
     ~FileBlockSource() override;
     FileBlockSource(const FileBlockSource&) = delete;
@@ -29,6 +59,7 @@ class FileBlockSource : public BlockSource {
 
     std::uint64_t size() const override { return size_; }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
+    MappedRange map(std::uint64_t offset, std::size_t length) override;
 
   private:
     int fd_ = -1;
@@ -40,6 +71,7 @@ class MemoryBlockSource : public BlockSource {
     explicit MemoryBlockSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::uint64_t size() const override { return bytes_.size(); }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
+    MappedRange map(std::uint64_t offset, std::size_t length) override;
 
   private:
     std::span<const std::uint8_t> bytes_;
@@ -51,11 +83,31 @@ class WindowBlockSource : public BlockSource {
     WindowBlockSource(BlockSource& inner, std::uint64_t start, std::uint64_t length);
     std::uint64_t size() const override { return length_; }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
+    MappedRange map(std::uint64_t offset, std::size_t length) override;
 
   private:
     BlockSource& inner_;
     std::uint64_t start_;
     std::uint64_t length_;
 };
+
+// Reads another source but never maps it: the plain reading, for sources that cannot be
+// mapped and to check that both ways give the same map.
+class UnmappedBlockSource : public BlockSource {
+  public:
+    explicit UnmappedBlockSource(BlockSource& inner) : inner_(inner) {}
+    std::uint64_t size() const override { return inner_.size(); }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        return inner_.read(offset, out);
+    }
+
+  private:
+    BlockSource& inner_;
+};
+
+// A read error in a mapped range arrives as SIGBUS, not as an error code: from this
+// call on, it ends the process with `line` (ended by a line end) on standard error and
+// exit status 1, as a read error reported by read() would. Safe to call again.
+void on_mapped_read_error(const std::string& line);
 
 }  // namespace mirelt

@@ -30,19 +30,25 @@ const char* fat_type_name(FatType type) {
     return "FAT";
 }
 
-FatGeometry parse_boot_sector(std::span<const std::uint8_t> sector) {
-    if (sector.size() < 512) refuse("shorter than one sector");
-    const std::uint8_t* b = sector.data();
-    FatGeometry g;
+namespace {
+
+// The fields of the BIOS parameter block as they stand, before any check.
+struct RawFields {
+    std::uint32_t total16 = 0;
+    std::uint32_t fat16_sectors = 0;
+    std::uint32_t total32 = 0;
+};
+
+RawFields read_fields(const std::uint8_t* b, FatGeometry& g) {
     g.bytes_per_sector = le16(b + 11);
     g.sectors_per_cluster = b[13];
     g.reserved_sectors = le16(b + 14);
     g.fat_count = b[16];
     g.root_entries = le16(b + 17);
-    std::uint32_t total16 = le16(b + 19);
-    std::uint32_t fat16_sectors = le16(b + 22);
-    std::uint32_t total32 = le32(b + 32);
+    return {le16(b + 19), le16(b + 22), le32(b + 32)};
+}
 
+void check_units(const FatGeometry& g) {
     if (!power_of_two(g.bytes_per_sector) || g.bytes_per_sector < 512 ||
         g.bytes_per_sector > 4096) {
         refuse("bytes per sector " + std::to_string(g.bytes_per_sector) +
@@ -54,9 +60,13 @@ FatGeometry parse_boot_sector(std::span<const std::uint8_t> sector) {
     }
     if (g.reserved_sectors < 1) refuse("no reserved sectors");
     if (g.fat_count < 1) refuse("no FAT");
-    g.total_sectors = total16 != 0 ? total16 : total32;
+}
+
+// Sector counts, the data cluster count and the FAT type that follows from it.
+void lay_out(const std::uint8_t* b, const RawFields& raw, FatGeometry& g) {
+    g.total_sectors = raw.total16 != 0 ? raw.total16 : raw.total32;
     if (g.total_sectors == 0) refuse("total sector count is 0");
-    g.fat_sectors = fat16_sectors != 0 ? fat16_sectors : le32(b + 36);
+    g.fat_sectors = raw.fat16_sectors != 0 ? raw.fat16_sectors : le32(b + 36);
     if (g.fat_sectors == 0) refuse("FAT size is 0");
     g.root_sectors = (g.root_entries * 32 + g.bytes_per_sector - 1) / g.bytes_per_sector;
 
@@ -78,31 +88,46 @@ FatGeometry parse_boot_sector(std::span<const std::uint8_t> sector) {
         refuse("the FAT (" + std::to_string(fat_entries) + " entries) cannot hold all " +
                std::to_string(clusters) + " data clusters");
     }
+}
 
-    const std::uint8_t* label = nullptr;
+// Checks that the layout fits the type and returns where the label is, if anywhere.
+const std::uint8_t* check_type_layout(const std::uint8_t* b, const RawFields& raw, FatGeometry& g) {
     if (g.type == FatType::fat32) {
-        if (fat16_sectors != 0 || g.root_entries != 0) {
-            refuse(std::to_string(clusters) +
+        if (raw.fat16_sectors != 0 || g.root_entries != 0) {
+            refuse(std::to_string(g.data_clusters) +
                    " clusters make it FAT32, but the boot sector has a FAT12/16 layout");
         }
         g.root_cluster = le32(b + 44);
-        if (g.root_cluster < 2 || g.root_cluster > clusters + 1) {
+        if (g.root_cluster < 2 || g.root_cluster > std::uint64_t{g.data_clusters} + 1) {
             refuse("FAT32 root directory cluster " + std::to_string(g.root_cluster) +
                    " is out of range");
         }
-        if (b[66] == 0x29) label = b + 71;
-    } else {
-        if (g.root_entries == 0) {
-            refuse(std::to_string(clusters) + " clusters make it " + fat_type_name(g.type) +
-                   ", but the boot sector has no root directory (a FAT32 layout)");
-        }
-        if (b[38] == 0x29) label = b + 43;
+        return b[66] == 0x29 ? b + 71 : nullptr;
     }
-    if (label) {
-        g.label.assign(reinterpret_cast<const char*>(label), 11);
-        while (!g.label.empty() && g.label.back() == ' ') g.label.pop_back();
-        if (g.label == "NO NAME") g.label.clear();
+    if (g.root_entries == 0) {
+        refuse(std::to_string(g.data_clusters) + " clusters make it " + fat_type_name(g.type) +
+               ", but the boot sector has no root directory (a FAT32 layout)");
     }
+    return b[38] == 0x29 ? b + 43 : nullptr;
+}
+
+std::string read_label(const std::uint8_t* label) {
+    if (!label) return {};
+    std::string text(reinterpret_cast<const char*>(label), 11);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text == "NO NAME" ? std::string() : text;
+}
+
+}  // namespace
+
+FatGeometry parse_boot_sector(std::span<const std::uint8_t> sector) {
+    if (sector.size() < 512) refuse("shorter than one sector");
+    const std::uint8_t* b = sector.data();
+    FatGeometry g;
+    RawFields raw = read_fields(b, g);
+    check_units(g);
+    lay_out(b, raw, g);
+    g.label = read_label(check_type_layout(b, raw, g));
     return g;
 }
 

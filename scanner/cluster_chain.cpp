@@ -1,59 +1,56 @@
 #include "scanner/cluster_chain.h"
 
-#include <algorithm>
-
 namespace mirelt {
+namespace {
+
+ChainEnd end_of(FatValue value) {
+    switch (value) {
+        case FatValue::free:
+            return ChainEnd::free;
+        case FatValue::bad:
+            return ChainEnd::bad;
+        case FatValue::reserved:
+            return ChainEnd::reserved;
+        case FatValue::out_of_range:
+            return ChainEnd::out_of_range;
+        case FatValue::next:
+        case FatValue::end:
+            break;
+    }
+    return ChainEnd::end;
+}
+
+}  // namespace
 
 ClusterClaims::ClusterClaims(const FatTable& fat)
-    : fat_(fat),
-      claimed_bits_((std::size_t{fat.max_cluster()} >> 6) + 1, 0),
-      in_chain_bits_(claimed_bits_.size(), 0) {}
+    : fat_(fat), claimed_bits_((std::size_t{fat.max_cluster()} >> 6) + 1, 0) {}
 
-Chain ClusterClaims::follow(std::uint32_t start) {
-    Chain chain;
-    chain.shared_from = SIZE_MAX;
+void ClusterClaims::follow(std::uint32_t start, Chain& chain) {
+    chain.clusters.clear();
+    const std::size_t first_claim = claimed_;
     std::uint32_t c = start;
     for (;;) {
-        if (test_and_set(in_chain_bits_, c)) {
-            chain.end = ChainEnd::loop;
+        if (test_and_set(claimed_bits_, c)) {
+            // Claimed already: by this chain (a loop) when it is one of its clusters. The
+            // chain is short then or this is rare, as cross-links are.
+            bool own = false;
+            for (std::uint32_t x : chain.clusters) own |= x == c;
+            chain.end = own ? ChainEnd::loop : ChainEnd::shared;
             chain.stop_value = c;
             break;
         }
-        if (test_and_set(claimed_bits_, c)) {
-            if (chain.shared_from == SIZE_MAX) chain.shared_from = chain.clusters.size();
-        } else {
-            ++claimed_;
-        }
         chain.clusters.push_back(c);
-
         std::uint32_t next = fat_.entry(c);
-        switch (fat_.classify(next)) {
-            case FatValue::next:
-                c = next;
-                continue;
-            case FatValue::end:
-                chain.end = ChainEnd::end;
-                break;
-            case FatValue::free:
-                chain.end = ChainEnd::free;
-                break;
-            case FatValue::bad:
-                chain.end = ChainEnd::bad;
-                break;
-            case FatValue::reserved:
-                chain.end = ChainEnd::reserved;
-                break;
-            case FatValue::out_of_range:
-                chain.end = ChainEnd::out_of_range;
-                break;
+        FatValue value = fat_.classify(next);
+        if (value == FatValue::next) {
+            c = next;
+            continue;
         }
+        chain.end = end_of(value);
         chain.stop_value = next;
         break;
     }
-    for (std::uint32_t x : chain.clusters)
-        in_chain_bits_[x >> 6] &= ~(std::uint64_t{1} << (x & 63));
-    if (chain.shared_from == SIZE_MAX) chain.shared_from = chain.clusters.size();
-    return chain;
+    claimed_ = first_claim + chain.clusters.size();
 }
 
 }  // namespace mirelt

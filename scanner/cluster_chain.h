@@ -10,23 +10,24 @@
 
 namespace mirelt {
 
-enum class ChainEnd { end, free, bad, reserved, out_of_range, loop };
+enum class ChainEnd { end, free, bad, reserved, out_of_range, loop, shared };
 
 struct Chain {
     std::vector<std::uint32_t> clusters;
     ChainEnd end = ChainEnd::end;
-    std::uint32_t stop_value = 0;  // the FAT value (or, for a loop, the cluster) it stopped at
-    // Index of the first cluster an earlier chain had claimed; clusters.size() when none.
-    std::size_t shared_from = 0;
+    // The FAT value it stopped at; for a loop or a shared cluster, that cluster.
+    std::uint32_t stop_value = 0;
 };
 
 class ClusterClaims {
   public:
     explicit ClusterClaims(const FatTable& fat);
 
-    // The chain from start (a cluster from 2 to max_cluster). Clusters already claimed
-    // by earlier chains are still listed; a cluster seen twice in this chain ends it.
-    Chain follow(std::uint32_t start);
+    // The chain from start (a cluster from 2 to max_cluster) into `chain`, whose buffer is
+    // reused. A cluster that an earlier chain claimed ends the chain before it (as fsck.fat
+    // treats cross-links), so each cluster is listed once however many entries share it;
+    // a cluster seen twice in this chain ends it too.
+    void follow(std::uint32_t start, Chain& chain);
     std::uint64_t claimed() const { return claimed_; }
 
   private:
@@ -39,8 +40,7 @@ class ClusterClaims {
     }
 
     const FatTable& fat_;
-    std::vector<std::uint64_t> claimed_bits_;   // by any chain so far
-    std::vector<std::uint64_t> in_chain_bits_;  // by the chain being followed
+    std::vector<std::uint64_t> claimed_bits_;  // by any chain so far, this one included
     std::uint64_t claimed_ = 0;
 };
 

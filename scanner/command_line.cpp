@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <variant>
 
 #include "mapdata/map_limits.h"
 #include "scanner/atomic_file.h"
@@ -33,10 +34,15 @@ bool is_drive_designator(const std::string& s) {
            ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
 
-}  // namespace
+struct Arguments {
+    std::string designator;
+    int bits = 0;
+    std::string output;
+};
 
-int run_mirelt7(const std::vector<std::string>& args, const DriveSources& sources,
-                std::ostream& out, std::ostream& err) {
+// The arguments, or the exit status when they ask for the usage or are wrong.
+std::variant<Arguments, int> parse_arguments(const std::vector<std::string>& args,
+                                             std::ostream& out, std::ostream& err) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         out << usage;
         return exit_ok;
@@ -60,47 +66,83 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
         err << "mirelt7: no output file\n";
         return exit_usage;
     }
+    return Arguments{designator, bits[0] - '0', output};
+}
+
+const Drive& find_named_drive(const std::vector<Drive>& drives,
+                              const std::vector<DriveLineFault>& faults,
+                              const std::string& designator) {
+    const Drive* drive = find_drive(drives, designator);
+    if (!drive) {
+        char letter = static_cast<char>(designator[0] & ~0x20);
+        // The last line for the letter counts, as a later file's lines replace an earlier's.
+        for (auto f = faults.rbegin(); f != faults.rend(); ++f) {
+            if (f->letter != letter) continue;
+            throw ScanError(std::string(1, letter) + ": the drive line in " + f->config +
+                            " cannot be used: " + f->why);
+        }
+        throw ScanError(std::string("unknown drive ") + letter +
+                        ": (no drive line in mtools.conf or ~/.mtoolsrc names it, and no "
+                        "mounted FAT filesystem has that letter)");
+    }
+    return *drive;
+}
+
+// Scans the drive's volume into the map file. Throws ScanError for the volume, without the
+// drive's name; the caller adds it.
+ScanSummary scan_into(const Drive& drive, const Arguments& a, std::ostream& out,
+                      std::ostream& err) {
+    FileBlockSource file(drive.file);
+    VolumeExtent extent = locate_volume(file, drive.offset, drive.partition);
+    WindowBlockSource volume(file, extent.start, extent.length);
+
+    AtomicFile map_file(a.output);
+    MapWriter map(map_file);
+    ScanSummary summary =
+        scan_volume(volume, drive.designator(), ScanOptions::from_bits(a.bits), map, out, err);
+    map.finish();
+    map_file.commit();
+    if (summary.geometry.data_clusters > static_cast<std::uint32_t>(kLargestMapClusters)) {
+        err << "mirelt7: warning: the drive has " << summary.geometry.data_clusters
+            << " clusters, more than the " << kLargestMapClusters
+            << " that the viewer's map can lay out: the map is written, but the viewer "
+               "cannot load it\n";
+        ++summary.warnings;
+    }
+    return summary;
+}
+
+// Scans the drive; every failure of its volume starts with the drive and its file.
+void scan_drive(const Drive& drive, const Arguments& a, std::ostream& out, std::ostream& err) {
+    const std::string prefix = drive.designator() + " (" + drive.file + "): ";
+    on_mapped_read_error("mirelt7: " + prefix + "read error in a mapped part of the volume");
+    ScanSummary summary;
+    try {
+        summary = scan_into(drive, a, out, err);
+    } catch (const MapPathError&) {
+        throw;
+    } catch (const ScanError& e) {
+        throw ScanError(prefix + e.what());
+    } catch (const std::bad_alloc&) {
+        throw ScanError(prefix + "out of memory");
+    }
+    out << drive.designator() << ' ' << summary.entries << " entries, " << summary.used_clusters
+        << " used clusters, " << summary.warnings << " warnings\n";
+    out.flush();
+}
+
+// Runs the scan and turns whatever ends it early into the one line of a failure.
+int scan_or_fail(const Arguments& a, const DriveSources& sources, std::ostream& out,
+                 std::ostream& err) {
     auto fail = [&](const std::string& why) {
         out.flush();
         err << "mirelt7: " << why << '\n';
         return exit_failed;
     };
     try {
-        std::vector<Drive> drives = build_drive_table(sources);
-        const Drive* drive = find_drive(drives, designator);
-        if (!drive) {
-            char letter = static_cast<char>(designator[0] & ~0x20);
-            throw ScanError(std::string("unknown drive ") + letter +
-                            ": (no drive line in mtools.conf or ~/.mtoolsrc names it, and no "
-                            "mounted FAT filesystem has that letter)");
-        }
-        FileBlockSource file(drive->file);
-        VolumeExtent extent = locate_volume(file, drive->offset, drive->partition);
-        WindowBlockSource volume(file, extent.start, extent.length);
-
-        AtomicFile map_file(output);
-        MapWriter map(map_file);
-        ScanSummary summary;
-        try {
-            summary = scan_volume(volume, drive->designator(),
-                                  ScanOptions::from_bits(bits[0] - '0'), map, out, err);
-        } catch (const ScanError& e) {
-            throw ScanError(drive->designator() + " (" + drive->file + "): " + e.what());
-        } catch (const std::bad_alloc&) {
-            throw ScanError(drive->designator() + " (" + drive->file + "): out of memory");
-        }
-        map.finish();
-        map_file.commit();
-        if (summary.geometry.data_clusters > static_cast<std::uint32_t>(kLargestMapClusters)) {
-            err << "mirelt7: warning: the drive has " << summary.geometry.data_clusters
-                << " clusters, more than the " << kLargestMapClusters
-                << " that the viewer's map can lay out: the map is written, but the viewer "
-                   "cannot load it\n";
-            ++summary.warnings;
-        }
-        out << drive->designator() << ' ' << summary.entries << " entries, "
-            << summary.used_clusters << " used clusters, " << summary.warnings << " warnings\n";
-        out.flush();
+        std::vector<DriveLineFault> faults;
+        std::vector<Drive> drives = build_drive_table(sources, &faults);
+        scan_drive(find_named_drive(drives, faults, a.designator), a, out, err);
         return exit_ok;
     } catch (const ScanError& e) {
         return fail(e.what());
@@ -110,6 +152,15 @@ int run_mirelt7(const std::vector<std::string>& args, const DriveSources& source
         // Still one line, and the temporary map is removed on the way out.
         return fail(e.what());
     }
+}
+
+}  // namespace
+
+int run_mirelt7(const std::vector<std::string>& args, const DriveSources& sources,
+                std::ostream& out, std::ostream& err) {
+    auto parsed = parse_arguments(args, out, err);
+    if (const int* status = std::get_if<int>(&parsed)) return *status;
+    return scan_or_fail(std::get<Arguments>(parsed), sources, out, err);
 }
 
 }  // namespace mirelt

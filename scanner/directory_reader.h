@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scanner/names.h"
@@ -13,7 +14,10 @@
 namespace mirelt {
 
 struct DirEntry {
-    std::string name;  // long name when its slots are sound, else the short name
+    // Where its name lies in DirContents::names: the long name when its slots are sound,
+    // else the short name.
+    std::uint32_t name_at = 0;
+    std::uint32_t name_length = 0;
     bool directory = false;
     std::uint32_t start = 0;
     std::uint32_t size = 0;
@@ -21,7 +25,12 @@ struct DirEntry {
 
 struct DirContents {
     std::vector<DirEntry> entries;  // in directory order; no ".", "..", labels, deleted ones
+    std::string names;              // every entry's name, one after the other
     std::string label;              // a volume label entry's text, if one is there
+
+    std::string_view name(const DirEntry& e) const {
+        return std::string_view(names).substr(e.name_at, e.name_length);
+    }
 };
 
 // Parses directory bytes (a whole number of 32-byte entries) up to the first 0x00 entry.

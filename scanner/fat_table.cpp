@@ -1,6 +1,7 @@
 #include "scanner/fat_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace mirelt {
@@ -12,6 +13,19 @@ std::uint64_t fat_bytes_needed(const FatGeometry& g) {
     return bits == 12 ? (entries * 3 + 1) / 2 : entries * static_cast<std::uint64_t>(bits / 8);
 }
 
+// A whole number of entries per piece (3 bytes hold two FAT12 entries).
+constexpr std::size_t piece_bytes = 3 * 4 * 16384;
+// A word as stored, read as little-endian.
+inline std::uint32_t le32_word(std::uint32_t stored) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return stored;
+    } else {
+        return __builtin_bswap32(stored);
+    }
+}
+
+constexpr std::size_t stream_above = std::size_t{64} << 20;
+
 }  // namespace
 
 FatTable FatTable::read(BlockSource& volume, const FatGeometry& g) {
@@ -22,63 +36,99 @@ FatTable FatTable::read(BlockSource& volume, const FatGeometry& g) {
     std::uint64_t needed = fat_bytes_needed(g);
     t.needed_ = static_cast<std::size_t>(needed);
     std::uint64_t start = g.fat_offset(0);
+    t.mapping_ = volume.map(start, t.needed_);
+    if (!t.mapping_.empty()) {
+        t.bytes_ = t.mapping_.bytes();
+        return t;
+    }
     // Never allocate for more than the source holds: a damaged boot sector may claim a FAT
     // of gigabytes on a small image.
     std::uint64_t present = volume.size() > start ? volume.size() - start : 0;
-    t.bytes_.resize(static_cast<std::size_t>(std::min(needed, present)));
-    t.bytes_.resize(volume.read(start, t.bytes_));
+    t.copy_.resize(static_cast<std::size_t>(std::min(needed, present)));
+    t.copy_.resize(volume.read(start, t.copy_));
+    t.bytes_ = t.copy_;
     return t;
 }
 
-std::uint32_t FatTable::count_free() const {
-    const std::uint32_t last = max_cluster_;
+std::uint32_t FatTable::count_free_fat32(std::span<const std::uint8_t> piece,
+                                         std::size_t at) const {
+    // The hot case on large volumes: whole little-endian words, no bounds test per entry,
+    // in a loop the compiler can vectorise.
+    std::size_t first = std::max<std::size_t>(at / 4, 2);
+    std::size_t end = std::min<std::size_t>((at + piece.size()) / 4, std::size_t{max_cluster_} + 1);
+    const std::uint8_t* p = piece.data() - at;
     std::uint32_t free = 0;
-    if (bits_ == 32) {
-        // The hot case on large volumes: whole words, no bounds test per entry.
-        std::uint64_t in_table =
-            std::min<std::uint64_t>(std::uint64_t{last} + 1, bytes_.size() / 4);
-        const std::uint8_t* p = bytes_.data();
-        std::uint32_t c = 2;
-        for (; c < in_table; ++c) {
-            const std::uint8_t* e = p + std::size_t{c} * 4;
-            free += (e[0] | e[1] | e[2] | (e[3] & 0x0F)) == 0;
-        }
-        return free + (last + 1 - c);
+    for (std::size_t c = first; c < end; ++c) {
+        std::uint32_t word;
+        std::memcpy(&word, p + c * 4, 4);
+        free += (le32_word(word) & 0x0FFFFFFF) == 0;
     }
-    for (std::uint32_t c = 2; c <= last; ++c) free += entry(c) == 0;
     return free;
 }
 
-FatDifference FatTable::compare_with_copy(BlockSource& volume, const FatGeometry& g,
-                                          std::uint32_t copy) const {
-    FatDifference d;
-    // A whole number of entries per piece (3 bytes hold two FAT12 entries).
-    constexpr std::size_t piece_bytes = 3 * 4 * 16384;
-    std::vector<std::uint8_t> piece;
-    const std::uint64_t start = g.fat_offset(copy);
-    // Past the end of the source both copies read as zeros: nothing to compare there.
-    const std::size_t total = static_cast<std::size_t>(
-        std::min<std::uint64_t>(needed_, volume.size() > start ? volume.size() - start : 0));
-    for (std::size_t at = 0; at < total; at += piece_bytes) {
-        std::size_t len = std::min(piece_bytes, total - at);
-        piece.assign(len, 0);
-        volume.read(start + at, piece);
-        std::size_t mine = at < bytes_.size() ? std::min(len, bytes_.size() - at) : 0;
-        if (mine == len && std::memcmp(piece.data(), bytes_.data() + at, len) == 0) continue;
-        // Entries this piece covers, decoded from both copies; pieces start on an entry.
-        std::uint64_t first_entry = at * 8 / static_cast<std::size_t>(bits_);
-        std::uint64_t end_entry = (at + len) * 8 / static_cast<std::size_t>(bits_);
-        for (std::uint64_t e = std::max<std::uint64_t>(first_entry, 2);
-             e < end_entry && e <= max_cluster_; ++e) {
-            auto c = static_cast<std::uint32_t>(e);
-            if (entry(c) !=
-                decode_fat_entry(piece, bits_, static_cast<std::uint32_t>(e - first_entry))) {
-                if (d.count == 0) d.first = c;
-                ++d.count;
-            }
+void FatTable::compare_piece(std::span<const std::uint8_t> mine, std::span<const std::uint8_t> copy,
+                             std::size_t at, FatDifference& d) const {
+    std::size_t len = copy.size();
+    if (mine.size() == len && std::memcmp(copy.data(), mine.data(), len) == 0) return;
+    // Entries this piece covers, decoded from both copies; pieces start on an entry.
+    std::uint64_t first_entry = at * 8 / static_cast<std::size_t>(bits_);
+    std::uint64_t end_entry = (at + len) * 8 / static_cast<std::size_t>(bits_);
+    for (std::uint64_t e = std::max<std::uint64_t>(first_entry, 2);
+         e < end_entry && e <= max_cluster_; ++e) {
+        auto index = static_cast<std::uint32_t>(e - first_entry);
+        if (decode_fat_entry(mine, bits_, index) != decode_fat_entry(copy, bits_, index)) {
+            if (d.count == 0) d.first = static_cast<std::uint32_t>(e);
+            ++d.count;
         }
     }
-    return d;
+}
+
+FatSurvey FatTable::survey(BlockSource& volume, const FatGeometry& g) const {
+    FatSurvey s;
+    // Entries past what the source held read as 0: free, and equal in both copies.
+    if (bits_ == 32) {
+        std::size_t held = std::min<std::size_t>(bytes_.size() / 4, std::size_t{max_cluster_} + 1);
+        s.free = max_cluster_ + 1 - static_cast<std::uint32_t>(std::max<std::size_t>(held, 2));
+    } else {
+        for (std::uint32_t c = 2; c <= max_cluster_; ++c) s.free += entry(c) == 0;
+    }
+
+    const bool has_copy = g.fat_count > 1;
+    const std::uint64_t start = g.fat_offset(1);
+    const std::size_t copy_total =
+        has_copy ? static_cast<std::size_t>(std::min<std::uint64_t>(
+                       needed_, volume.size() > start ? volume.size() - start : 0))
+                 : 0;
+    // A huge FAT is passed over in pieces read into two buffers, so that memory stays flat;
+    // the walk then touches only the pages its chains need.
+    const bool stream = needed_ > stream_above;
+    MappedRange copy_map = has_copy && !stream ? volume.map(start, copy_total) : MappedRange();
+    std::vector<std::uint8_t> mine_piece, copy_piece;
+    const std::size_t total = std::max(copy_total, bits_ == 32 ? bytes_.size() : 0);
+    for (std::size_t at = 0; at < total; at += piece_bytes) {
+        std::span<const std::uint8_t> mine;
+        if (at < bytes_.size()) {
+            mine = bytes_.subspan(at, std::min(piece_bytes, bytes_.size() - at));
+            if (stream) {
+                mine_piece.resize(mine.size());
+                volume.read(g.fat_offset(0) + at, mine_piece);
+                mine = mine_piece;
+            }
+            if (bits_ == 32) s.free += count_free_fat32(mine, at);
+        }
+        if (at >= copy_total) continue;
+        std::size_t len = std::min(piece_bytes, copy_total - at);
+        std::span<const std::uint8_t> copy;
+        if (!copy_map.empty()) {
+            copy = copy_map.bytes().subspan(at, len);
+        } else {
+            copy_piece.assign(len, 0);
+            volume.read(start + at, copy_piece);
+            copy = copy_piece;
+        }
+        compare_piece(mine.first(std::min(mine.size(), len)), copy, at, s.difference);
+    }
+    return s;
 }
 
 }  // namespace mirelt

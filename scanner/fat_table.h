@@ -42,10 +42,17 @@ struct FatDifference {
     std::uint32_t first = 0;
 };
 
+// What one pass over the whole FAT finds.
+struct FatSurvey {
+    std::uint32_t free = 0;    // entries 2 to data_clusters + 1 that are 0
+    FatDifference difference;  // from the second copy, when there is one
+};
+
 class FatTable {
   public:
-    // Reads the part of the first FAT that covers clusters 0 to data_clusters + 1 in one
-    // read. What lies past the end of the source reads as 0 (free).
+    // The part of the first FAT that covers clusters 0 to data_clusters + 1: mapped in
+    // place where the source allows, else read in one read. What lies past the end of the
+    // source reads as 0 (free).
     static FatTable read(BlockSource& volume, const FatGeometry& geometry);
 
     std::uint32_t entry(std::uint32_t cluster) const {
@@ -62,16 +69,24 @@ class FatTable {
         return FatValue::out_of_range;
     }
 
-    // Entries 2 to data_clusters + 1 that are 0.
-    std::uint32_t count_free() const;
-    // Compares FAT copy `copy` on the volume with this one, reading it piece by piece.
-    FatDifference compare_with_copy(BlockSource& volume, const FatGeometry& geometry,
-                                    std::uint32_t copy) const;
+    // Counts the free entries and, when the volume has a second FAT, compares it with
+    // this one, in one pass over both.
+    FatSurvey survey(BlockSource& volume, const FatGeometry& geometry) const;
 
     std::uint32_t max_cluster() const { return max_cluster_; }
+    // Whether the FAT is read in place through a mapping (else it was read into memory).
+    bool mapped() const { return !mapping_.empty(); }
 
   private:
-    std::vector<std::uint8_t> bytes_;
+    // Free entries of a piece of this FAT that starts at byte `at`.
+    std::uint32_t count_free_fat32(std::span<const std::uint8_t> piece, std::size_t at) const;
+    // Counts the entries that differ between a piece of this FAT and the same of a copy.
+    void compare_piece(std::span<const std::uint8_t> mine, std::span<const std::uint8_t> copy,
+                       std::size_t at, FatDifference& d) const;
+
+    MappedRange mapping_;
+    std::vector<std::uint8_t> copy_;  // the plain reading, when the FAT is not mapped
+    std::span<const std::uint8_t> bytes_;
     int bits_ = 12;
     std::uint32_t max_cluster_ = 1;
     std::uint32_t end_min_ = 0xFF8;

@@ -48,9 +48,14 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-std::string utf16_to_utf8(std::span<const std::uint16_t> units) {
-    std::string out;
-    for (std::size_t i = 0; i < units.size() && units[i] != 0 && units[i] != 0xFFFF; ++i) {
+void append_utf16_as_utf8(std::string& out, std::span<const std::uint16_t> units) {
+    std::size_t i = 0;
+    // Most names are ASCII: those units go straight across.
+    while (i < units.size() && units[i] != 0 && units[i] < 0x80) ++i;
+    std::size_t at = out.size();
+    out.resize(at + i);
+    for (std::size_t k = 0; k < i; ++k) out[at + k] = static_cast<char>(units[k]);
+    for (; i < units.size() && units[i] != 0 && units[i] != 0xFFFF; ++i) {
         char32_t u = units[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
             units[i + 1] <= 0xDFFF) {
@@ -62,6 +67,11 @@ std::string utf16_to_utf8(std::span<const std::uint16_t> units) {
             append_utf8(out, u);
         }
     }
+}
+
+std::string utf16_to_utf8(std::span<const std::uint16_t> units) {
+    std::string out;
+    append_utf16_as_utf8(out, units);
     return out;
 }
 

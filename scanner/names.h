@@ -23,6 +23,8 @@ std::uint8_t short_name_checksum(std::span<const std::uint8_t, 11> raw);
 // UTF-16 code units to UTF-8, stopping at a 0 unit or the 0xFFFF padding; unpaired
 // surrogates become U+FFFD.
 std::string utf16_to_utf8(std::span<const std::uint16_t> units);
+// The same, appended to out.
+void append_utf16_as_utf8(std::string& out, std::span<const std::uint16_t> units);
 
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t cp);

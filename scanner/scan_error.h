@@ -11,4 +11,10 @@ class ScanError : public std::runtime_error {
     explicit ScanError(const std::string& why) : std::runtime_error(why) {}
 };
 
+// A failure of the map's own path: its line names the path, not the drive.
+class MapPathError : public ScanError {
+  public:
+    using ScanError::ScanError;
+};
+
 }  // namespace mirelt

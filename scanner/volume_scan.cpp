@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mapdata/map_format.h"
@@ -44,11 +45,12 @@ std::string chain_ranges(const std::vector<std::uint32_t>& chain) {
     return out.empty() ? "(no clusters)" : out;
 }
 
-// Names that would break a map record or a path: quotes, backslashes, control characters.
-bool clean_name(std::string& name) {
-    bool clean = !name.empty();
-    if (name.empty()) name = "_";
-    for (char& c : name) {
+// Characters that would break a map record or a path (quotes, backslashes, control
+// characters) in the name that starts at `from` become "_"; false when there were any.
+bool clean_name(std::string& path, std::size_t from) {
+    bool clean = true;
+    for (std::size_t i = from; i < path.size(); ++i) {
+        char& c = path[i];
         auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || c == '"' || c == '\\' || c == '/' || u == 0x7F) {
             c = '_';
@@ -56,6 +58,30 @@ bool clean_name(std::string& name) {
         }
     }
     return clean;
+}
+
+// Paths longer than the platform's path limit are shown shortened in their middle, so
+// that no record grows with the depth of the tree (a map reader limits its fields).
+constexpr std::size_t max_shown_path = 4096;
+constexpr std::string_view shortened_mark = "...";
+
+// The start of the UTF-8 character that holds byte `at`.
+std::size_t char_start(std::string_view s, std::size_t at) {
+    while (at > 0 && at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+// The head and tail of path around the mark, max_shown_path bytes at most in all.
+void shorten(std::string_view path, std::string& out) {
+    std::size_t keep = max_shown_path - shortened_mark.size();
+    std::size_t head = char_start(path, keep / 2);
+    std::size_t tail_from = path.size() - (keep - keep / 2);
+    // Forward to a character start, so that the tail is whole characters.
+    while (tail_from < path.size() && (static_cast<unsigned char>(path[tail_from]) & 0xC0) == 0x80)
+        ++tail_from;
+    out.assign(path.substr(0, head));
+    out += shortened_mark;
+    out += path.substr(tail_from);
 }
 
 class Scan {
@@ -79,15 +105,13 @@ class Scan {
                             " bytes; the missing part reads as zeros");
         }
         fat_.emplace(FatTable::read(volume_, g_));
-        if (g_.fat_count > 1) {
-            FatDifference d = fat_->compare_with_copy(volume_, g_, 1);
-            if (d.count > 0) {
-                warning("", "the FAT copies differ in " + std::to_string(d.count) +
-                                " entries (first at cluster " + std::to_string(d.first) +
-                                "); the first FAT is used");
-            }
+        FatSurvey survey = fat_->survey(volume_, g_);
+        if (survey.difference.count > 0) {
+            warning("", "the FAT copies differ in " + std::to_string(survey.difference.count) +
+                            " entries (first at cluster " +
+                            std::to_string(survey.difference.first) + "); the first FAT is used");
         }
-        summary_.free_clusters = fat_->count_free();
+        summary_.free_clusters = survey.free;
         map_.header(drive_spec_, g_.bytes_per_sector, g_.cluster_bytes(), summary_.free_clusters,
                     g_.data_clusters);
         claims_.emplace(*fat_);
@@ -100,14 +124,18 @@ class Scan {
     struct Frame {
         DirContents contents;
         std::size_t next = 0;
-        std::string path;  // ends in "\"
-        int depth = 0;     // of the entries in it
+        std::size_t path_length = 0;  // of its path in path_, which ends in "\"
+        int depth = 0;                // of the entries in it
     };
 
-    void warning(const std::string& path, const std::string& text) {
-        warn_ << "mirelt7: warning: " << (path.empty() ? "" : path + ": ") << text << '\n';
+    void warning(std::string_view path, const std::string& text) {
+        warn_ << "mirelt7: warning: ";
+        if (!path.empty()) warn_ << path << ": ";
+        warn_ << text << '\n';
         ++summary_.warnings;
     }
+    // A warning about the entry being listed.
+    void entry_warning(const std::string& text) { warning(shown_, text); }
 
     std::vector<std::uint8_t> read_bytes(std::uint64_t offset, std::size_t length) {
         std::vector<std::uint8_t> bytes(length, 0);
@@ -115,14 +143,14 @@ class Scan {
         return bytes;
     }
 
-    std::vector<std::uint8_t> read_clusters(const std::vector<std::uint32_t>& clusters,
-                                            std::size_t count, const std::string& path) {
+    std::vector<std::uint8_t> read_clusters(const std::vector<std::uint32_t>& clusters) {
         const std::size_t cluster = g_.cluster_bytes();
+        std::size_t count = clusters.size();
         std::size_t limit = max_directory_bytes / cluster + (max_directory_bytes % cluster != 0);
         if (count > limit) {
-            warning(path, "directory of " + std::to_string(count) +
-                              " clusters is longer than any FAT directory; only the first " +
-                              std::to_string(limit) + " are read");
+            entry_warning("directory of " + std::to_string(count) +
+                          " clusters is longer than any FAT directory; only the first " +
+                          std::to_string(limit) + " are read");
             count = limit;
         }
         std::vector<std::uint8_t> bytes(count * cluster, 0);
@@ -137,42 +165,46 @@ class Scan {
         return bytes;
     }
 
-    DirContents parse(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+    DirContents parse(const std::vector<std::uint8_t>& bytes) {
         return read_directory(bytes, g_.type == FatType::fat32, cp932_,
-                              [&](const std::string& text) { warning(path, text); });
+                              [&](const std::string& text) { entry_warning(text); });
     }
 
-    void report_chain_end(const Chain& chain, const std::string& path) {
+    void report_chain_end() {
+        const Chain& chain = chain_;
         std::uint32_t last = chain.clusters.empty() ? 0 : chain.clusters.back();
-        std::string at = "after cluster " + std::to_string(last) + "; the chain stops there";
+        auto at = [&] {
+            return "after cluster " + std::to_string(last) + "; the chain stops there";
+        };
         switch (chain.end) {
             case ChainEnd::end:
+            case ChainEnd::shared:
                 break;
             case ChainEnd::free:
-                warning(path, "the chain reaches a free FAT entry " + at);
+                entry_warning("the chain reaches a free FAT entry " + at());
                 break;
             case ChainEnd::bad:
-                warning(path, "the chain reaches a bad-cluster mark " + at);
+                entry_warning("the chain reaches a bad-cluster mark " + at());
                 break;
             case ChainEnd::reserved:
-                warning(path,
-                        "the chain reaches the reserved value " + hex(chain.stop_value) + " " + at);
+                entry_warning("the chain reaches the reserved value " + hex(chain.stop_value) +
+                              " " + at());
                 break;
             case ChainEnd::out_of_range:
-                warning(path, "the chain points to cluster " + std::to_string(chain.stop_value) +
-                                  ", past the last cluster " + std::to_string(fat_->max_cluster()) +
-                                  ", " + at);
+                entry_warning("the chain points to cluster " + std::to_string(chain.stop_value) +
+                              ", past the last cluster " + std::to_string(fat_->max_cluster()) +
+                              ", " + at());
                 break;
             case ChainEnd::loop:
-                warning(path, "the chain loops back to cluster " +
-                                  std::to_string(chain.stop_value) + " " + at);
+                entry_warning("the chain loops back to cluster " +
+                              std::to_string(chain.stop_value) + " " + at());
                 break;
         }
     }
 
-    void show(const std::string& path, const std::vector<std::uint32_t>& clusters) {
-        if (options_.show_paths) out_ << path << '\n';
-        if (options_.show_chains) out_ << "  " << chain_ranges(clusters) << '\n';
+    void show() {
+        if (options_.show_paths) out_ << shown_ << '\n';
+        if (options_.show_chains) out_ << "  " << chain_ranges(chain_.clusters) << '\n';
     }
 
     void show_drive(const std::string& root_label) {
@@ -190,19 +222,20 @@ class Scan {
 
     void walk() {
         Frame root;
-        root.path = "\\";
+        path_ = "\\";
+        shown_ = path_;
+        root.path_length = path_.size();
         if (g_.type == FatType::fat32) {
-            Chain chain = claims_->follow(g_.root_cluster);
-            report_chain_end(chain, "\\");
-            map_.entry(0, "\\", 0, chain.clusters);
+            claims_->follow(g_.root_cluster, chain_);
+            report_chain_end();
+            map_.entry(0, path_, 0, chain_.clusters);
             ++summary_.entries;
-            root.contents = parse(read_clusters(chain.clusters, chain.clusters.size(), "\\"), "\\");
+            root.contents = parse(read_clusters(chain_.clusters));
             show_drive(root.contents.label);
-            show("\\", chain.clusters);
+            show();
         } else {
             root.contents = parse(
-                read_bytes(g_.root_offset(), std::size_t{g_.root_sectors} * g_.bytes_per_sector),
-                "\\");
+                read_bytes(g_.root_offset(), std::size_t{g_.root_sectors} * g_.bytes_per_sector));
             show_drive(root.contents.label);
         }
         std::vector<Frame> stack;
@@ -213,67 +246,88 @@ class Scan {
                 stack.pop_back();
                 continue;
             }
-            DirEntry entry = std::move(top.contents.entries[top.next++]);
+            path_.resize(top.path_length);
             int depth = top.depth;
-            std::string parent = top.path;
-            if (auto frame = visit(entry, parent, depth)) stack.push_back(std::move(*frame));
+            const DirEntry& entry = top.contents.entries[top.next++];
+            if (visit(entry, top.contents.name(entry), depth)) {
+                Frame frame;
+                frame.path_length = path_.size();
+                frame.depth = depth + 1;
+                frame.contents = parse(read_clusters(chain_.clusters));
+                stack.push_back(std::move(frame));
+            }
         }
     }
 
-    // Lists one entry; for a directory that can be walked, returns its frame.
-    std::optional<Frame> visit(DirEntry& entry, const std::string& parent, int depth) {
-        std::string name = entry.name;
-        bool clean = clean_name(name);
-        std::string path = parent + name + (entry.directory ? "\\" : "");
-        if (!clean) warning(path, "characters of the name that a map cannot hold are shown as _");
-        ++summary_.entries;
+    // Appends the entry's name to the path and sets the text it is shown by.
+    void enter_name(const DirEntry& entry, std::string_view name) {
+        std::size_t from = path_.size();
+        path_ += name.empty() ? "_" : name;
+        bool clean = clean_name(path_, from) && !name.empty();
+        if (entry.directory) path_ += '\\';
+        bool longer = path_.size() > max_shown_path;
+        if (longer) shorten(path_, shortened_);
+        shown_ = longer ? std::string_view(shortened_) : std::string_view(path_);
+        if (!clean) entry_warning("characters of the name that a map cannot hold are shown as _");
+        if (longer) {
+            entry_warning("the path of " + std::to_string(path_.size()) + " bytes is longer than " +
+                          std::to_string(max_shown_path) + "; it is shown shortened in its middle");
+        }
+    }
 
-        Chain chain;
+    // Lists one entry; true for a directory that is to be walked (chain_ holds its
+    // clusters and path_ its path).
+    bool visit(const DirEntry& entry, std::string_view name, int depth) {
+        enter_name(entry, name);
+        ++summary_.entries;
+        follow(entry);
+        map_.entry(std::min(depth, map_format::kMaxPathNumber), shown_,
+                   entry.directory ? 0 : entry.size, chain_.clusters);
+        show();
+        return entry.directory && !chain_.clusters.empty();
+    }
+
+    void follow(const DirEntry& entry) {
+        chain_.clusters.clear();
+        chain_.end = ChainEnd::end;
         std::uint32_t max = fat_->max_cluster();
         if (entry.start == 0) {
             if (entry.directory) {
-                warning(path, "directory with start cluster 0; it is not walked");
+                entry_warning("directory with start cluster 0; it is not walked");
             } else if (entry.size > 0) {
-                warning(path, "start cluster 0 with a size of " + std::to_string(entry.size) +
-                                  " bytes; no clusters listed");
+                entry_warning("start cluster 0 with a size of " + std::to_string(entry.size) +
+                              " bytes; no clusters listed");
             }
-        } else if (entry.start < 2 || entry.start > max) {
-            warning(path, "start cluster " + std::to_string(entry.start) +
-                              " is out of range (2 to " + std::to_string(max) +
-                              "); no clusters listed");
-        } else {
-            chain = claims_->follow(entry.start);
-            report_chain_end(chain, path);
-            if (chain.shared_from < chain.clusters.size() &&
-                !(entry.directory && chain.shared_from == 0)) {
-                warning(path, "shares clusters with an earlier entry, from cluster " +
-                                  std::to_string(chain.clusters[chain.shared_from]) + " on");
-            }
-            if (!entry.directory && chain.end == ChainEnd::end) {
-                std::uint64_t cl = g_.cluster_bytes();
-                std::uint64_t expected = (std::uint64_t{entry.size} + cl - 1) / cl;
-                if (expected != chain.clusters.size()) {
-                    warning(path, "size " + std::to_string(entry.size) + " needs " +
-                                      std::to_string(expected) + " clusters, the chain has " +
-                                      std::to_string(chain.clusters.size()) +
-                                      "; the whole chain is listed");
-                }
+            return;
+        }
+        if (entry.start < 2 || entry.start > max) {
+            entry_warning("start cluster " + std::to_string(entry.start) +
+                          " is out of range (2 to " + std::to_string(max) +
+                          "); no clusters listed");
+            return;
+        }
+        claims_->follow(entry.start, chain_);
+        report_chain_end();
+        if (chain_.end == ChainEnd::shared) {
+            if (entry.directory && chain_.clusters.empty()) {
+                entry_warning("the directory leads back to one already walked (cluster " +
+                              std::to_string(chain_.stop_value) + "); not walked again");
+            } else {
+                entry_warning("shares clusters with an earlier entry, from cluster " +
+                              std::to_string(chain_.stop_value) +
+                              " on; they are listed for the earlier one only");
             }
         }
-        map_.entry(std::min(depth, map_format::kMaxPathNumber), path,
-                   entry.directory ? 0 : entry.size, chain.clusters);
-        show(path, chain.clusters);
-        if (!entry.directory || chain.clusters.empty()) return std::nullopt;
-        if (chain.shared_from == 0) {
-            warning(path, "the directory leads back to one already walked (cluster " +
-                              std::to_string(chain.clusters.front()) + "); not walked again");
-            return std::nullopt;
+        if (!entry.directory && chain_.end == ChainEnd::end) {
+            std::uint64_t cl = g_.cluster_bytes();
+            std::uint64_t expected = (std::uint64_t{entry.size} + cl - 1) / cl;
+            if (expected != chain_.clusters.size()) {
+                entry_warning("size " + std::to_string(entry.size) + " needs " +
+                              std::to_string(expected) + " clusters, the chain has " +
+                              std::to_string(chain_.clusters.size()) +
+                              "; the whole chain is listed");
+            }
         }
-        Frame frame;
-        frame.contents = parse(read_clusters(chain.clusters, chain.shared_from, path), path);
-        frame.path = path;
-        frame.depth = depth + 1;
-        return frame;
     }
 
     BlockSource& volume_;
@@ -287,6 +341,11 @@ class Scan {
     std::optional<ClusterClaims> claims_;
     Cp932Decoder cp932_;
     ScanSummary summary_;
+    // The walk's one path: the entry being listed, from the root.
+    std::string path_;
+    std::string shortened_;
+    std::string_view shown_;  // path_, or shortened_ when the path is too long
+    Chain chain_;             // the entry's chain, its buffer reused
 };
 
 }  // namespace

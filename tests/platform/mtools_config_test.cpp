@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "tests/support/temp_dir.h"
@@ -178,6 +179,42 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file saved by an editor that writes a UTF-8 byte order mark: its first line stands.
+TEST(MtoolsConfig, SkipsAByteOrderMarkAtTheStart) {
+    test::TempDir dir;
+    std::string path = dir.write("mtools.conf",
+                                 "\xEF\xBB\xBF"
+                                 "drive a: file=\"/a.img\"\n");
+    auto drives = read_mtools_config(path);
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].letter, 'A');
+    EXPECT_EQ(drives[0].file, "/a.img");
+    // Only at the start: elsewhere the bytes belong to a word.
+    EXPECT_TRUE(parse_mtools_config("\n\xEF\xBB\xBF"
+                                    "drive a: file=\"/a.img\"\n",
+                                    "/")
+                    .empty());
+}
+
+// A drive whose offset or partition number cannot be read is left out, and said why.
+TEST(MtoolsConfig, ReportsDrivesWhoseNumbersCannotBeRead) {
+    test::TempDir dir;
+    std::string path = dir.write("mtools.conf",
+                                 "drive c: file=\"/c.img\" offset=12k\n"
+                                 "drive d: file=\"/d.img\" partition=9\n"
+                                 "drive e: file=\"/e.img\" offset=0x10\n");
+    std::vector<DriveLineFault> faults;
+    auto drives = read_mtools_config(path, std::cerr, &faults);
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].letter, 'E');
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_EQ(faults[0].letter, 'C');
+    EXPECT_EQ(faults[0].config, path);
+    EXPECT_EQ(faults[0].why, "the offset 12k cannot be read");
+    EXPECT_EQ(faults[1].letter, 'D');
+    EXPECT_EQ(faults[1].why, "the partition number 9 cannot be read (1 to 4)");
+}
 
 TEST(MtoolsConfig, TildeIsTheHomeFromThePasswordDatabase) {
     const passwd* pw = ::getpwuid(::getuid());

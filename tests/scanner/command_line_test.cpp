@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -146,16 +148,33 @@ TEST_F(CommandLine, OptionBitsPrintPathsChainsAndDriveParameters) {
     EXPECT_EQ(count, 4);
 }
 
+// An MBR whose first entry is an extended partition.
+std::string extended_partition_table() {
+    std::string mbr(4096, '\0');
+    mbr[446 + 4] = 0x05;
+    mbr[446 + 8] = 1;
+    mbr[446 + 12] = 4;
+    mbr[510] = '\x55';
+    mbr[511] = '\xAA';
+    return mbr;
+}
+
 TEST_F(CommandLine, FailuresAreOneLineAndKeepTheOlderMap) {
     std::string older = "0/G:\\\r\nolder map\r\n";
     std::ofstream(map_file, std::ios::binary) << older;
     std::string zeros = dir.write("zeros.img", std::string(4096, '\0'));
+    std::string extended = dir.write("extended.img", extended_partition_table());
     fs::create_directory(dir.file("adir"));
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string prefix_of_image = "mirelt7: G: (" + image->path() + "): ";
     struct Case {
         DriveSources sources;
         std::string drive;
         std::string message;
     };
+    DriveSources bad_offset = test::drive_sources(dir, 'g', image->path(), "offset=12k");
+    DriveSources bad_partition = test::drive_sources(dir, 'g', image->path(), "partition=5");
     std::vector<Case> cases = {
         {sources, "q:",
          "mirelt7: unknown drive Q: (no drive line in mtools.conf or ~/.mtoolsrc names it, and "
@@ -163,14 +182,32 @@ TEST_F(CommandLine, FailuresAreOneLineAndKeepTheOlderMap) {
         {test::drive_sources(dir, 'g', zeros), "g:",
          "mirelt7: G: (" + zeros +
              "): not a FAT volume: bytes per sector 0 is not a power of two from 512 to 4096\n"},
-        {test::drive_sources(dir, 'g', dir.file("adir")),
-         "g:", "mirelt7: G: (" + dir.file("adir") + "): read error at byte 0: Is a directory\n"},
+        {test::drive_sources(dir, 'g', dir.file("adir")), "g:",
+         "mirelt7: G: (" + dir.file("adir") +
+             "): cannot read a directory: a drive is an image file or a block device\n"},
+        // Opened without waiting for a writer, and refused.
+        {test::drive_sources(dir, 'g', fifo), "g:",
+         "mirelt7: G: (" + fifo +
+             "): cannot read a FIFO: a drive is an image file or a block device\n"},
+        {test::drive_sources(dir, 'g', "/dev/zero"), "g:",
+         "mirelt7: G: (/dev/zero): cannot read a character device: a drive is an image file or "
+         "a block device\n"},
         {test::drive_sources(dir, 'g', zeros, "partition=2"), "g:",
-         "mirelt7: no partition table: partition 2 was asked for but the first sector has no "
-         "MBR signature\n"},
+         "mirelt7: G: (" + zeros +
+             "): no partition table: partition 2 was asked for but the first sector has no "
+             "MBR signature\n"},
         // A FAT boot sector carries the MBR signature too, but no partition entries.
         {test::drive_sources(dir, 'g', image->path(), "partition=2"),
-         "g:", "mirelt7: partition 2 is empty\n"},
+         "g:", prefix_of_image + "partition 2 is empty\n"},
+        {test::drive_sources(dir, 'g', extended, "partition=1"), "g:",
+         "mirelt7: G: (" + extended +
+             "): partition 1 is an extended partition, not a FAT volume\n"},
+        {bad_offset, "g:",
+         "mirelt7: G: the drive line in " + bad_offset.config_files[0] +
+             " cannot be used: the offset 12k cannot be read\n"},
+        {bad_partition, "g:",
+         "mirelt7: G: the drive line in " + bad_partition.config_files[0] +
+             " cannot be used: the partition number 5 cannot be read (1 to 4)\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run_mirelt7({c.drive, "7", map_file}, c.sources, out, err), 1);
@@ -186,12 +223,55 @@ TEST_F(CommandLine, OutputThatCannotBeWritten) {
     EXPECT_EQ(run({"g:", "0", missing}), 1);
     EXPECT_EQ(err.str(), "mirelt7: cannot write " + missing + ": No such file or directory\n");
 
-    // An output path that is a folder: the scan runs, the rename fails, nothing is left.
+    // An output path that is a folder: refused, nothing is left.
     fs::create_directory(map_file);
     EXPECT_EQ(run({"g:", "0", map_file}), 1);
     EXPECT_EQ(err.str(), "mirelt7: cannot write " + map_file + ": Is a directory\n");
     EXPECT_EQ(folder_listing(out_dir), std::vector<std::string>{"Mirelt_G.mxt"});
     EXPECT_TRUE(fs::is_directory(map_file));
+}
+
+// Only a regular file is replaced: a device, a FIFO or a socket at the map's path stays
+// as it is, refused in one line.
+TEST_F(CommandLine, OutputThatIsNotARegularFileIsRefused) {
+    std::string fifo = out_dir + "/fifo.mxt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string socket_path = out_dir + "/socket.mxt";
+    test::must_run(
+        "python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
+        test::quote(socket_path));
+    struct Case {
+        std::string path;
+        std::string kind;
+    };
+    // As root, a device node of our own, so that a fault cannot replace the machine's
+    // /dev/null.
+    std::string device = "/dev/null";
+    if (::geteuid() == 0) {
+        device = out_dir + "/null.mxt";
+        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
+    std::vector<Case> cases = {{device, "a device"}, {fifo, "a FIFO"}, {socket_path, "a socket"}};
+    for (const Case& c : cases) {
+        auto type_before = fs::symlink_status(c.path).type();
+        EXPECT_EQ(run({"g:", "0", c.path}), 1) << c.path;
+        EXPECT_EQ(err.str(), "mirelt7: cannot write " + c.path + ": it is " + c.kind +
+                                 "; a map replaces only a regular file\n");
+        EXPECT_EQ(fs::symlink_status(c.path).type(), type_before) << c.path;
+    }
+    std::vector<std::string> left = {"fifo.mxt", "socket.mxt"};
+    if (device != "/dev/null") left.insert(left.begin() + 1, "null.mxt");
+    EXPECT_EQ(folder_listing(out_dir), left);
+}
+
+// A symbolic link at the map's path is replaced by the map; its target keeps its content.
+TEST_F(CommandLine, ASymlinkAtTheOutputIsReplacedNotItsTarget) {
+    std::string target = dir.write("target.txt", "not a map");
+    fs::create_symlink(target, map_file);
+    ASSERT_EQ(run({"g:", "0", map_file}), 0) << err.str();
+    EXPECT_FALSE(fs::is_symlink(map_file));
+    EXPECT_EQ(test::read_map(map_file).entries.size(), 3u);
+    EXPECT_EQ(slurp(target), "not a map");
 }
 
 TEST_F(CommandLine, ReplacesAnOlderMapAndKeepsNoTemporaryFile) {
@@ -200,10 +280,15 @@ TEST_F(CommandLine, ReplacesAnOlderMapAndKeepsNoTemporaryFile) {
     ASSERT_EQ(run({"g:", "0", map_file}), 0) << err.str();
     EXPECT_EQ(test::read_map(map_file).entries.size(), 3u);
     EXPECT_EQ(folder_listing(out_dir), std::vector<std::string>{"Mirelt_G.mxt"});
-    // A plain creation's mode, not the temporary file's private one.
+    // The replaced map's mode stays.
+    EXPECT_EQ(fs::status(map_file).permissions(), fs::perms::owner_read);
+
+    // A new map: a plain creation's mode, not the temporary file's private one.
+    std::string fresh = out_dir + "/Mirelt_N.mxt";
+    ASSERT_EQ(run({"g:", "0", fresh}), 0) << err.str();
     mode_t mask = ::umask(0);
     ::umask(mask);
-    EXPECT_EQ(static_cast<mode_t>(fs::status(map_file).permissions()), 0666 & ~mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(fresh).permissions()), 0666 & ~mask);
 }
 
 struct ViewerLimitCase {

@@ -192,19 +192,32 @@ TEST_F(DamagedVolume, StartClusterZeroWithASize) {
     expect_rest_of_tree(s.map);
 }
 
-TEST_F(DamagedVolume, EntriesSharingClustersAreBothListed) {
+// As fsck.fat treats cross-links: the clusters stay with the entry listed first, and the
+// later entry's chain ends where it meets them.
+TEST_F(DamagedVolume, EntriesSharingClustersListThemForTheFirstOnly) {
     Bytes b = bytes();
     const auto& a = chain("/A.TXT");
+    const auto& keep = chain("/KEEP.TXT");
+    // B.TXT starts on A.TXT's second cluster; KEEP.TXT's second cluster leads into A.TXT.
     put16(b, entry("B       TXT") + 26, a[1]);
+    layout().set_fat(b, keep[1], a[2]);
     Scanned s = scan(b);
     ASSERT_EQ(s.status, 0);
-    EXPECT_NE(s.warnings.find("\\B.TXT: shares clusters with an earlier entry, from cluster " +
-                              std::to_string(a[1])),
-              std::string::npos)
-        << s.warnings;
+    for (const char* path : {"\\B.TXT", "\\KEEP.TXT"}) {
+        std::uint32_t from = std::string(path) == "\\B.TXT" ? a[1] : a[2];
+        std::string warning = std::string(path) +
+                              ": shares clusters with an earlier entry, from cluster " +
+                              std::to_string(from) + " on";
+        std::size_t at = s.warnings.find(warning);
+        EXPECT_NE(at, std::string::npos) << s.warnings;
+        // One warning for the entry: no size warning on top.
+        EXPECT_EQ(s.warnings.find(std::string(path) + ": ", at + 1), std::string::npos)
+            << s.warnings;
+    }
     EXPECT_EQ(s.map.find("\\A.TXT")->clusters, a);
-    EXPECT_EQ(s.map.find("\\B.TXT")->clusters, std::vector<std::uint32_t>(a.begin() + 1, a.end()));
-    expect_rest_of_tree(s.map);
+    EXPECT_TRUE(s.map.find("\\B.TXT")->clusters.empty());
+    EXPECT_EQ(s.map.find("\\KEEP.TXT")->clusters,
+              std::vector<std::uint32_t>(keep.begin(), keep.begin() + 2));
 }
 
 TEST_F(DamagedVolume, DirectoryLeadingBackIsNotWalkedAgain) {

@@ -5,48 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
+#include <string>
+
+#include "tests/scanner/hand_built_image.h"
 
 namespace mirelt {
 namespace {
 
-using Slot = std::array<std::uint8_t, 32>;
-
-Slot short_entry(const char (&name)[12], std::uint16_t cluster, std::uint32_t size) {
-    Slot e{};
-    std::memcpy(e.data(), name, 11);
-    e[11] = 0x20;
-    e[26] = cluster & 0xFF;
-    e[27] = cluster >> 8;
-    for (int i = 0; i < 4; ++i) e[28 + i] = (size >> (8 * i)) & 0xFF;
-    return e;
-}
-
-// Slot `ord` of a long name: its 13 characters from text (ASCII), 0 and 0xFFFF after it.
-Slot long_slot(std::uint8_t ord, const std::string& text, std::uint8_t checksum) {
-    static constexpr int offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-    Slot e{};
-    e[0] = ord;
-    e[11] = 0x0F;
-    e[13] = checksum;
-    std::size_t first = (static_cast<std::size_t>(ord & 0x1F) - 1) * 13;
-    for (std::size_t i = 0; i < 13; ++i) {
-        std::size_t at = first + i;
-        std::uint16_t unit = at < text.size()    ? static_cast<std::uint8_t>(text[at])
-                             : at == text.size() ? 0
-                                                 : 0xFFFF;
-        e[offsets[i]] = unit & 0xFF;
-        e[offsets[i] + 1] = unit >> 8;
-    }
-    return e;
-}
-
-std::uint8_t checksum_of(const char (&name)[12]) {
-    std::uint8_t raw[11];
-    std::memcpy(raw, name, 11);
-    return short_name_checksum(std::span<const std::uint8_t, 11>(raw, 11));
-}
+using test::checksum_of;
+using test::long_slot;
+using test::short_entry;
+using test::Slot;
 
 struct Read {
     DirContents contents;
@@ -69,7 +38,7 @@ TEST(DirectoryReader, AssemblesLongNamesInReverseSlotOrder) {
     Read r = read({long_slot(0x43, name, sum), long_slot(0x02, name, sum),
                    long_slot(0x01, name, sum), short_entry("ALONGN~1   ", 5, 10)});
     ASSERT_EQ(r.contents.entries.size(), 1u);
-    EXPECT_EQ(r.contents.entries[0].name, name);
+    EXPECT_EQ(r.contents.name(r.contents.entries[0]), name);
     EXPECT_EQ(r.contents.entries[0].start, 5u);
     EXPECT_TRUE(r.warnings.empty());
 }
@@ -109,12 +78,38 @@ TEST(DirectoryReader, CountsEachRunOfOrphanSlotsOnce) {
     for (const OrphanCase& c : cases) {
         Read r = read(c.slots);
         std::vector<std::string> names;
-        for (const DirEntry& e : r.contents.entries) names.push_back(e.name);
+        for (const DirEntry& e : r.contents.entries) names.emplace_back(r.contents.name(e));
         EXPECT_EQ(names, c.names) << c.name;
         ASSERT_EQ(r.warnings.size(), 1u) << c.name;
         EXPECT_EQ(r.warnings[0],
                   std::to_string(c.runs) + " run(s) of orphan long-name slots skipped")
             << c.name;
+    }
+}
+
+// A long name holds at most 255 UTF-16 units; the 20 slots that carry one have room for
+// 260, and a name that fills more than 255 of them is refused.
+TEST(DirectoryReader, RefusesALongNameOfMoreThan255Units) {
+    struct Case {
+        std::size_t units;
+        bool refused;
+    };
+    for (Case c : {Case{254, false}, Case{255, false}, Case{256, true}, Case{260, true}}) {
+        std::string name(c.units, 'x');
+        std::vector<Slot> slots = test::named_entry(name, "XXXXXX~1   ", 7, 1, 0x20);
+        ASSERT_EQ(slots.size(), 21u);
+        Read r = read(slots);
+        ASSERT_EQ(r.contents.entries.size(), 1u) << c.units;
+        EXPECT_EQ(r.contents.name(r.contents.entries[0]), c.refused ? "XXXXXX~1" : name) << c.units;
+        EXPECT_EQ(r.contents.entries[0].start, 7u);
+        if (c.refused) {
+            ASSERT_EQ(r.warnings.size(), 1u) << c.units;
+            EXPECT_EQ(r.warnings[0], "long name of " + std::to_string(c.units) +
+                                         " UTF-16 units is longer than 255; the short name "
+                                         "XXXXXX~1 is used");
+        } else {
+            EXPECT_TRUE(r.warnings.empty()) << c.units;
+        }
     }
 }
 

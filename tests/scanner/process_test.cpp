@@ -79,9 +79,11 @@ TEST_F(ScannerProcess, SaysWhenTheImageCannotBeReadForPermission) {
     }
     test::ChildOutcome p = run_process(program, {"C:", "0", map_file}, true);
     EXPECT_EQ(p.status, 1);
-    EXPECT_EQ(p.err, "mirelt7: cannot open " + image->path() +
-                         ": Permission denied (reading it needs read permission: for a device, "
-                         "membership in its group, e.g. disk, or root)\n");
+    EXPECT_EQ(
+        p.err,
+        "mirelt7: C: (" + image->path() +
+            "): cannot open: Permission denied (reading it needs read permission: for a device, "
+            "membership in its group, e.g. disk, or root)\n");
     EXPECT_FALSE(fs::exists(map_file));
 }
 

@@ -1,0 +1,155 @@
+// The FAT read through a mapping and read plainly give the same map, byte for byte, and
+// the same warnings: on intact and damaged volumes, in partitions whose start is not on a
+// page, on truncated images (where only the plain reading applies) and on a large FAT.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "scanner/block_source.h"
+#include "scanner/boot_sector.h"
+#include "scanner/fat_table.h"
+#include "scanner/map_writer.h"
+#include "scanner/output_sink.h"
+#include "scanner/volume_location.h"
+#include "scanner/volume_scan.h"
+#include "tests/scanner/fat_fixture.h"
+#include "tests/scanner/hand_built_image.h"
+
+namespace mirelt {
+namespace {
+
+class StringSink : public OutputSink {
+  public:
+    void write(std::string_view bytes) override { text.append(bytes); }
+    std::string text;
+};
+
+struct Outcome {
+    std::string map;
+    std::string warnings;
+    ScanSummary summary;
+};
+
+Outcome scan(BlockSource& file, std::uint64_t offset, int partition) {
+    VolumeExtent extent = locate_volume(file, offset, partition);
+    WindowBlockSource volume(file, extent.start, extent.length);
+    StringSink sink;
+    MapWriter map(sink);
+    std::ostringstream out, warn;
+    Outcome o;
+    o.summary = scan_volume(volume, "V:", ScanOptions::from_bits(7), map, out, warn);
+    map.finish();
+    o.map = std::move(sink.text);
+    o.warnings = warn.str();
+    return o;
+}
+
+void expect_same(const Outcome& a, const Outcome& b, const std::string& what) {
+    EXPECT_EQ(a.map.size(), b.map.size()) << what;
+    EXPECT_TRUE(a.map == b.map) << what;
+    EXPECT_EQ(a.warnings, b.warnings) << what;
+    EXPECT_EQ(a.summary.entries, b.summary.entries) << what;
+    EXPECT_EQ(a.summary.used_clusters, b.summary.used_clusters) << what;
+    EXPECT_EQ(a.summary.free_clusters, b.summary.free_clusters) << what;
+    EXPECT_EQ(a.summary.warnings, b.summary.warnings) << what;
+}
+
+std::uint32_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | (std::uint32_t{b[at + 1]} << 8);
+}
+
+struct VariantCase {
+    const char* name;
+    std::uint64_t image_bytes;
+    const char* mkfs_args;
+    std::uint64_t offset = 0;  // a partition at this byte
+    // Fills the image; returns false when it is too large to hold in memory as well.
+    std::function<void(test::FatImage&)> fill;
+    bool mapped = true;     // whether the FAT can be mapped at all
+    bool in_memory = true;  // also scanned from a copy in memory
+    const char* warning = "";
+};
+
+void PrintTo(const VariantCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadingVariants : public testing::TestWithParam<VariantCase> {};
+
+TEST_P(ReadingVariants, MappedAndPlainReadingWriteTheSameMap) {
+    const VariantCase& c = GetParam();
+    test::TempDir dir;
+    test::FatImage image(dir, "variant.img", c.image_bytes, c.mkfs_args, c.offset);
+    c.fill(image);
+    int partition = c.offset ? 1 : 0;
+
+    FileBlockSource file(image.path());
+    UnmappedBlockSource plain(file);
+    Outcome mapped = scan(file, 0, partition);
+    Outcome read = scan(plain, 0, partition);
+    EXPECT_NE(mapped.summary.entries, 0u);
+    EXPECT_NE(mapped.warnings.find(c.warning), std::string::npos) << mapped.warnings;
+    expect_same(mapped, read, "mapped file and plain reading");
+    if (c.in_memory) {
+        std::vector<std::uint8_t> bytes = image.read_bytes();
+        MemoryBlockSource memory(bytes);
+        expect_same(mapped, scan(memory, 0, partition), "mapped file and memory");
+    }
+
+    // The mapping is used where it can be, and not where the FAT is cut short.
+    VolumeExtent extent = locate_volume(file, 0, partition);
+    WindowBlockSource volume(file, extent.start, extent.length);
+    std::vector<std::uint8_t> boot(512);
+    volume.read(0, boot);
+    FatTable fat = FatTable::read(volume, parse_boot_sector(boot));
+    EXPECT_EQ(fat.mapped(), c.mapped);
+    WindowBlockSource plain_volume(plain, extent.start, extent.length);
+    EXPECT_FALSE(FatTable::read(plain_volume, parse_boot_sector(boot)).mapped());
+}
+
+void typical(test::FatImage& image) {
+    test::fill_typical_tree(image, 1);
+}
+
+// The typical tree, then cross-linked and with the second FAT differing.
+void damaged_fat16(test::FatImage& image) {
+    test::fill_typical_tree(image, 1);
+    std::vector<std::uint8_t> b = image.read_bytes();
+    std::size_t fat = le16(b, 14) * 512, fat_bytes = le16(b, 22) * 512;
+    auto chains = image.mshowfat({"/README.TXT"});
+    for (std::uint32_t c : {3u, 40u, 41u, 300u}) b[fat + fat_bytes + c * 2] ^= 0x5A;
+    // Cluster 3's successor in the first FAT now leads into README.TXT's chain.
+    std::uint32_t first = chains["/README.TXT"].front();
+    b[fat + 3 * 2] = static_cast<std::uint8_t>(first);
+    b[fat + 3 * 2 + 1] = static_cast<std::uint8_t>(first >> 8);
+    image.write_bytes(b);
+}
+
+void truncated_in_the_fat(test::FatImage& image) {
+    test::fill_typical_tree(image, 1);
+    test::must_run("truncate -s 300000 " + test::quote(image.path()));
+}
+
+void hostile_fat32(test::FatImage& image) {
+    test::build_deep_tree(image.path(), 600, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadingVariants,
+    testing::Values(VariantCase{"fat12", 1474560, "-F 12", 0, typical},
+                    VariantCase{"fat16_damaged", 16 << 20, "-F 16 -s 4", 0, damaged_fat16, true,
+                                true, "the FAT copies differ in"},
+                    // 63 sectors: the volume, and so its FAT, starts inside a page.
+                    VariantCase{"fat32_partition_off_page", 80 << 20, "-F 32 -s 1", 63 * 512,
+                                typical},
+                    VariantCase{"fat32_truncated_in_the_fat", 80 << 20, "-F 32 -s 1", 0,
+                                truncated_in_the_fat, false, true, "the image is truncated"},
+                    // Four million clusters on a sparse image, too large to copy into memory here.
+                    VariantCase{"fat32_large_sparse", std::uint64_t{2} << 30, "-F 32 -s 1", 0,
+                                hostile_fat32, true, false, "shown shortened"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mirelt
