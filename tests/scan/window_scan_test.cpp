@@ -20,6 +20,7 @@
 
 #include "display/picture_box.h"
 #include "scan/scan_dialog.h"
+#include "shell/drive_list.h"
 #include "shell/main_window.h"
 #include "shell/window_menus.h"
 #include "tests/scan/console_closer.h"
