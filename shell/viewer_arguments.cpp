@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 namespace mirelt {
 
@@ -13,6 +14,15 @@ bool has_map_extension(const std::string& name) {
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".mxt";
+}
+
+// What the desktop's file type also goes by: a file that starts with a header record
+// (a digit, "/", a drive letter, ":") is a map whatever its name.
+bool starts_with_header_record(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    if (!in.read(head, sizeof head)) return false;
+    return std::isdigit(static_cast<unsigned char>(head[0])) && head[1] == '/' && head[3] == ':';
 }
 
 ViewerArguments usage_error(std::string text) {
@@ -45,7 +55,7 @@ ViewerArguments parse_viewer_arguments(const std::vector<std::string>& args) {
     if (files.size() > 1) return usage_error("only one map file can be opened");
     ViewerArguments a;
     if (files.empty()) return a;
-    if (!has_map_extension(files[0]))
+    if (!has_map_extension(files[0]) && !starts_with_header_record(files[0]))
         return usage_error(files[0] + ": not a cluster map file (.mxt)");
     a.map_file = files[0];
     return a;

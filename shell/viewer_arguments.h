@@ -15,7 +15,9 @@ struct ViewerArguments {
 };
 
 // `args` without the program name, after the window system took its own options. "--"
-// ends the options. --help or --version anywhere wins over everything else.
+// ends the options. --help or --version anywhere wins over everything else. A map is a
+// name ending in .mxt in any case (it need not exist: the loader reports that) or a file
+// that starts with a header record.
 ViewerArguments parse_viewer_arguments(const std::vector<std::string>& args);
 
 // Texts printed for --help and --version, each ending with a line end.

@@ -29,6 +29,12 @@ namespace {
 
 using Action = ViewerArguments::Action;
 
+void write_text(const QString& path, const std::string& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
 TEST(ViewerArguments, HelpVersionMapAndMistakes) {
     struct Case {
         std::vector<std::string> args;
@@ -62,14 +68,18 @@ TEST(ViewerArguments, HelpVersionMapAndMistakes) {
         else
             EXPECT_NE(a.error.find(c.error_part), std::string::npos) << shown << ": " << a.error;
     }
+    // Without the name, the header record makes a map, as it does for the file type.
+    QTemporaryDir dir;
+    const QString named_nothing = QDir(dir.path()).filePath("scan-of-d");
+    const QString not_a_map = QDir(dir.path()).filePath("notes");
+    write_text(named_nothing, "0/D:\\\r\n512,2048,7459,8167\r\n");
+    write_text(not_a_map, "0 D:\r\n");
+    EXPECT_EQ(parse_viewer_arguments({named_nothing.toStdString()}).map_file,
+              named_nothing.toStdString());
+    EXPECT_EQ(parse_viewer_arguments({not_a_map.toStdString()}).action, Action::usage_error);
+
     EXPECT_EQ(viewer_version(), "Mirelt95 1.3\n");
     EXPECT_EQ(viewer_usage().rfind("usage: mirelt95", 0), 0u);
-}
-
-void write_text(const QString& path, const std::string& text) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.data(), static_cast<qint64>(text.size()));
 }
 
 std::string text_of(MainWindow& w, int n) {
