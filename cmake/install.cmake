@@ -19,8 +19,8 @@ if(TARGET mirelt_shell)
          ${CMAKE_INSTALL_PREFIX}/${MIRELT_DATADIR})
     set_property(SOURCE ${CMAKE_SOURCE_DIR}/shell/help_file.cpp TARGET_DIRECTORY mirelt_shell
                  APPEND PROPERTY COMPILE_DEFINITIONS MIRELT_DATA_DIR_FROM_BIN="${data_from_bin}")
+    install(FILES ${CMAKE_SOURCE_DIR}/help/MIRELT95.HLP DESTINATION ${MIRELT_DATADIR})
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/help/MIRELT95.HLP DESTINATION ${MIRELT_DATADIR})
 
 if(TARGET mirelt95)
     install(FILES ${desktop_dir}/${MIRELT_APP_ID}.desktop
@@ -52,6 +52,9 @@ endif()
 # Man pages, compressed as Debian keeps them; the Japanese ones made to wrap.
 set(man_files)
 foreach(page mirelt95 mirelt7 mirelt-report)
+    if(NOT TARGET ${page})
+        continue()
+    endif()
     foreach(lang en ja)
         if(lang STREQUAL en)
             set(source ${desktop_dir}/man/${page}.1)
