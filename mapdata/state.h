@@ -43,11 +43,17 @@ struct MapState {
 // All texts are UTF-8.
 struct Texts {
     std::string app_dir;    // program directory, no trailing separator
+    std::string data_dir;   // where scans and pictures go; empty: app_dir
     std::string cur_drive;  // selected drive, two characters
     std::string map_path;   // the scanner's output, then the loader's input
     std::string cmd_line;   // the scanner's command line, for diagnostics
     std::string work_str;   // the last field read; also the proposed BMP name
 };
+
+// The folder for the scan's map, the proposed BMP name and the open dialog's first folder.
+inline const std::string& output_dir(const Texts& texts) {
+    return texts.data_dir.empty() ? texts.app_dir : texts.data_dir;
+}
 
 struct AppState {
     DriveFigures drive;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The program directory: the folder of the running executable, wherever it is started
-// from. Its mtools.conf names a portable install's drives, and the viewer keeps its maps
-// and help file there.
+// from. Its mtools.conf names a portable install's drives, the viewer looks for its help
+// file there first, and keeps its maps there when the user may write to it.
 
 #include <string>
 

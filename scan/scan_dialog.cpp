@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "mapdata/app_texts.h"
+#include "platform/user_folder.h"
 #include "scan/exec_wait.h"
 #include "scan/scan_messages.h"
 #include "scan/scanner_command.h"
@@ -126,11 +127,17 @@ void ScanDialog::command1_click() {
         message(no_drive_message());
         return;
     }
+    // The user's data folder is made on first use.
+    const std::string map_dir = output_dir(state_.texts);
+    if (const std::string error = make_folder(map_dir); !error.empty()) {
+        message(error);
+        return;
+    }
     scanning_ = true;
     const std::string drive = state_.texts.cur_drive;
     const std::int16_t opts =
         scan_opts(check1_->isChecked(), check2_->isChecked(), check3_->isChecked());
-    const ScannerCommand cmd = scanner_command(state_.texts.app_dir, drive, opts);
+    const ScannerCommand cmd = scanner_command(state_.texts.app_dir, drive, opts, map_dir);
     state_.texts.map_path = cmd.map_path;
     state_.texts.cmd_line = cmd.cmd_line;
 

@@ -8,14 +8,14 @@ std::int16_t scan_opts(bool check1, bool check2, bool check3) {
     return static_cast<std::int16_t>((check1 ? 1 : 0) + (check2 ? 2 : 0) + (check3 ? 4 : 0));
 }
 
-std::string scan_map_path(const std::string& app_dir, const std::string& cur_drive) {
-    return app_dir + "/Mirelt_" + cur_drive.substr(0, 1) + ".mxt";
+std::string scan_map_path(const std::string& dir, const std::string& cur_drive) {
+    return dir + "/Mirelt_" + cur_drive.substr(0, 1) + ".mxt";
 }
 
 ScannerCommand scanner_command(const std::string& app_dir, const std::string& cur_drive,
-                               std::int16_t opts) {
+                               std::int16_t opts, const std::string& map_dir) {
     ScannerCommand cmd;
-    cmd.map_path = scan_map_path(app_dir, cur_drive);
+    cmd.map_path = scan_map_path(map_dir.empty() ? app_dir : map_dir, cur_drive);
     cmd.argv = {app_dir + "/mirelt7", cur_drive, std::to_string(opts), cmd.map_path};
     cmd.cmd_line = command_line(cmd.argv);
     return cmd;

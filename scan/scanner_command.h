@@ -19,12 +19,13 @@ struct ScannerCommand {
 // 1 file names, 2 cluster chains, 4 drive parameters.
 std::int16_t scan_opts(bool check1, bool check2, bool check3);
 
-// app_dir + "/Mirelt_" + the first character of cur_drive as it is + ".mxt".
-std::string scan_map_path(const std::string& app_dir, const std::string& cur_drive);
+// dir + "/Mirelt_" + the first character of cur_drive as it is + ".mxt".
+std::string scan_map_path(const std::string& dir, const std::string& cur_drive);
 
-// cur_drive must not be empty.
+// cur_drive must not be empty. The scanner is always app_dir's; the map goes into
+// map_dir (app_dir when empty).
 ScannerCommand scanner_command(const std::string& app_dir, const std::string& cur_drive,
-                               std::int16_t opts);
+                               std::int16_t opts, const std::string& map_dir = {});
 
 // The words of `argv`, each shell-quoted, joined by blanks.
 std::string command_line(const std::vector<std::string>& argv);

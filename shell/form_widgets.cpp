@@ -11,6 +11,7 @@
 #include "display/offscreen_controls.h"
 #include "shell/box_fit.h"
 #include "shell/etched_frame.h"
+#include "shell/drive_list.h"
 
 namespace mirelt {
 
@@ -131,7 +132,7 @@ FormWidgets build_form_widgets(QWidget* client, double tpp) {
     for (int n : {1, 2, 3, 5}) w.picture[n] = make_picture(client, n, tpp);
     for (int n : {4, 6, 7}) w.picture[n] = make_picture(w.frame[5], n, tpp);
 
-    w.drive2 = new QComboBox(w.frame[1]);
+    w.drive2 = new DriveList(w.frame[1]);
     w.drive2->setObjectName("Drive2");
     w.drive2->setFont(form_font(9));
 

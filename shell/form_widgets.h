@@ -8,13 +8,14 @@
 #include "display/picture_box.h"
 #include "display/window_layout.h"
 
-class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QTextEdit;
 class QWidget;
 
 namespace mirelt {
+
+class DriveList;
 
 // A text box: single-line boxes are QLineEdits, Text9, Text12 and Text15 QTextEdits.
 struct TextBox {
@@ -27,7 +28,7 @@ struct FormWidgets {
     std::array<PictureBox*, 8> picture{};  // 1 to 7
     std::array<TextBox, 16> text{};        // 1 to 15
     std::array<QGroupBox*, 6> frame{};     // 1 to 5
-    QComboBox* drive2 = nullptr;
+    DriveList* drive2 = nullptr;
 };
 
 // Builds every control as a child of `client` (the window's client area, teal).

@@ -180,8 +180,19 @@ std::string find_help_file(const std::string& dir) {
     return found;
 }
 
+std::string installed_help_dir(const std::string& app_dir) {
+#ifdef MIRELT_DATA_DIR_FROM_BIN
+    return (std::filesystem::path(app_dir) / MIRELT_DATA_DIR_FROM_BIN).lexically_normal().string();
+#else
+    return (std::filesystem::path(app_dir) / "../share/mirelt95").lexically_normal().string();
+#endif
+}
+
 LoadedHelp load_help_file(const std::string& app_dir) {
-    const std::string path = find_help_file(app_dir);
+    // The program directory first (the build folder, a portable copy), then where an
+    // installation keeps its data.
+    std::string path = find_help_file(app_dir);
+    if (path.empty()) path = find_help_file(installed_help_dir(app_dir));
     if (path.empty()) {
         const std::string expected = (std::filesystem::path(app_dir) / kHelpFileName).string();
         return {std::nullopt, "ヘルプファイル " + expected + " が見つかりません。"};

@@ -48,6 +48,11 @@ struct LoadedHelp {
     std::string message;  // when there is no help: the message naming the file
 };
 
+// The data folder of an installation whose programs are in `app_dir`
+// (/usr/bin gives /usr/share/mirelt95).
+std::string installed_help_dir(const std::string& app_dir);
+
+// The help file of the program directory, else that of installed_help_dir(app_dir).
 LoadedHelp load_help_file(const std::string& app_dir);
 
 // Keyword indexes (into HelpFile::keywords) whose keyword contains `typed`, comparing

@@ -1,21 +1,42 @@
 // mirelt95: the viewer.
 
 #include <QApplication>
+#include <iostream>
 
 #include "mapdata/app_texts.h"
 #include "shell/about_box.h"
-#include "shell/main_window.h"
 #include "shell/program_look.h"
 #include "shell/qt_translation.h"
+#include "shell/viewer_arguments.h"
+#include "shell/viewer_start.h"
 
 int main(int argc, char** argv) {
+    using Action = mirelt::ViewerArguments::Action;
+    // --help and --version answer without a window system.
+    const auto early = mirelt::parse_viewer_arguments({argv + 1, argv + argc});
+    if (early.action == Action::help) {
+        std::cout << mirelt::viewer_usage();
+        return 0;
+    }
+    if (early.action == Action::version) {
+        std::cout << mirelt::viewer_version();
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(mirelt::kApplicationTitle);
+    // Qt has taken its own options (-platform, -style, ...) out of argv by now.
+    const auto args = mirelt::parse_viewer_arguments({argv + 1, argv + argc});
+    if (args.action == Action::usage_error) {
+        std::cerr << "mirelt95: " << args.error << '\n' << mirelt::viewer_usage();
+        return 2;
+    }
     mirelt::install_qt_japanese(app);  // without it the standard dialogs stay English
     mirelt::apply_program_look();
     QApplication::setWindowIcon(mirelt::program_icon());
+    // The desktop entry's name, so the window system matches windows to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.mirelt95.mirelt95"));
 
-    mirelt::MainWindow window;
-    window.showMaximized();
+    const auto window = mirelt::start_viewer(args);
     return app.exec();
 }

@@ -13,10 +13,13 @@
 #include "mapdata/app_texts.h"
 #include "mapdata/load_failure.h"
 #include "platform/program_dir.h"
+#include "platform/user_folder.h"
 #include "shell/about_box.h"
 #include "shell/box_fit.h"
+#include "shell/drive_list.h"
 #include "shell/map_pointer.h"
 #include "shell/menu_commands.h"
+#include "shell/mount_watcher.h"
 #include "shell/startup_drive.h"
 #include "shell/user_dialogs.h"
 #include "shell/window_menus.h"
@@ -48,9 +51,9 @@ std::string program_dir(const FormEnvironment& env) {
 
 // Startup has no failure path: a drive table that cannot be read leaves the viewer
 // without drives (caption "Mirelt") rather than without a window.
-std::vector<Drive> system_drives(const std::string& app_dir) {
+std::vector<Drive> system_drives(const DriveSources& sources) {
     try {
-        return build_drive_table(default_drive_sources(app_dir));
+        return build_drive_table(sources);
     } catch (const std::exception&) {
         return {};
     }
@@ -99,17 +102,23 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     move(twips_to_pixels(layout_.window_left, tpp_), twips_to_pixels(layout_.window_top, tpp_));
 
     state_.texts.app_dir = program_dir(env);
-    drives_ = env.drives ? std::move(*env.drives) : system_drives(state_.texts.app_dir);
-    {
-        const QSignalBlocker quiet(widgets_.drive2);
-        for (const Drive& d : drives_) {
-            widgets_.drive2->addItem(QString::fromStdString(drive_list_text(d)));
-        }
-        widgets_.drive2->setCurrentIndex(-1);
+    state_.texts.data_dir = writable_folder(state_.texts.app_dir);
+    if (env.drives) {
+        drives_ = std::move(*env.drives);
+    } else {
+        drive_sources_ = env.drive_sources ? std::move(*env.drive_sources)
+                                           : default_drive_sources(state_.texts.app_dir);
+        drives_ = system_drives(*drive_sources_);
     }
-    fit_drive_list(widgets_.drive2);
+    fill_drive_list();
+    widgets_.drive2->setCurrentIndex(-1);
     widgets_.drive2->setFocus(Qt::OtherFocusReason);  // the first control in the Tab order
     connect(widgets_.drive2, &QComboBox::currentIndexChanged, this, &MainWindow::drive_changed);
+    connect(widgets_.drive2, &DriveList::about_to_open, this, &MainWindow::refresh_drives);
+    if (drive_sources_) {
+        mount_watcher_ = new MountWatcher(drive_sources_->mounts_file, this);
+        connect(mount_watcher_, &MountWatcher::changed, this, &MainWindow::refresh_drives);
+    }
     select_startup_drive();
 
     stats_.set_table_scale();
@@ -162,6 +171,36 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::select_startup_drive() {
     if (auto index = startup_drive_index(drives_, state_.texts.app_dir)) {
         widgets_.drive2->setCurrentIndex(static_cast<int>(*index));
+    }
+}
+
+void MainWindow::fill_drive_list() {
+    const QSignalBlocker quiet(widgets_.drive2);
+    widgets_.drive2->clear();
+    for (const Drive& d : drives_) {
+        widgets_.drive2->addItem(QString::fromStdString(drive_list_text(d)));
+    }
+    fit_drive_list(widgets_.drive2);
+}
+
+void MainWindow::refresh_drives() {
+    if (!drive_sources_) return;
+    const int index = widgets_.drive2->currentIndex();
+    const std::string selected =
+        index >= 0 ? drive_from_list_text(widgets_.drive2->itemText(index).toStdString()) : "";
+    drives_ = system_drives(*drive_sources_);
+    fill_drive_list();
+    const Drive* kept = selected.empty() ? nullptr : find_drive(drives_, selected);
+    const QSignalBlocker quiet(widgets_.drive2);
+    if (kept) {
+        widgets_.drive2->setCurrentIndex(static_cast<int>(kept - drives_.data()));
+        return;
+    }
+    widgets_.drive2->setCurrentIndex(-1);
+    if (!selected.empty()) {
+        // The selected drive has gone: a scan must not start on it.
+        state_.texts.cur_drive.clear();
+        set_caption(kDesignCaption);
     }
 }
 

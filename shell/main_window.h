@@ -27,14 +27,16 @@ class QScrollArea;
 namespace mirelt {
 
 class MapPointer;
+class MountWatcher;
 class WindowMenus;
 
 // Where the window runs; each unset field is taken from the real environment.
 struct FormEnvironment {
-    QSize screen_pixels;                       // work area; empty: the primary screen's
-    double twips_per_pixel = 0;                // 0: from the screen's logical DPI
-    std::optional<std::string> app_dir;        // the program's directory
-    std::optional<std::vector<Drive>> drives;  // the drive table
+    QSize screen_pixels;                        // work area; empty: the primary screen's
+    double twips_per_pixel = 0;                 // 0: from the screen's logical DPI
+    std::optional<std::string> app_dir;         // the program's directory
+    std::optional<std::vector<Drive>> drives;   // a fixed drive table, never read again
+    std::optional<DriveSources> drive_sources;  // where the drive table is read from
 };
 
 class MainWindow : public QMainWindow, public LoadHost {
@@ -57,6 +59,11 @@ class MainWindow : public QMainWindow, public LoadHost {
     MapPointer& map_pointer() { return *map_pointer_; }
 
     void disp_map(const std::string& fnname) { loader_.disp_map(fnname); }
+
+    // Reads the drive table again (a fixed table stays) and keeps the selected drive
+    // when it is still there; otherwise no drive is selected. Runs when the drive list
+    // opens, when the scan dialog opens and when the system's mounts change.
+    void refresh_drives();
     void initial() { stats_.initial(); }
 
     // Replaces the message box (tests, offscreen rendering).
@@ -89,11 +96,13 @@ class MainWindow : public QMainWindow, public LoadHost {
     void place_controls();
     void drive_changed(int index);
     void select_startup_drive();
+    void fill_drive_list();
 
     double tpp_;
     WindowLayout layout_;
     AppState state_;
     std::vector<Drive> drives_;
+    std::optional<DriveSources> drive_sources_;  // none for a fixed table
     QWidget* client_;
     FormWidgets widgets_;
     FormWindowControls controls_;
@@ -106,6 +115,7 @@ class MainWindow : public QMainWindow, public LoadHost {
     std::function<void()> close_handler_;
     std::unique_ptr<WindowMenus> menus_;
     MapPointer* map_pointer_;  // owned by Picture1
+    MountWatcher* mount_watcher_ = nullptr;
 };
 
 }  // namespace mirelt

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
+#include "platform/user_folder.h"
 #include "shell/bmp_writer.h"
 
 namespace mirelt {
@@ -20,12 +22,12 @@ std::string first_char(const std::string& s) {
     return s.substr(0, n);
 }
 
-// A relative answer is taken in the program directory, where the proposed name is,
-// rather than in whatever directory the viewer happened to be started from.
-std::string in_program_dir(const std::string& app_dir, const std::string& name) {
+// A relative answer is taken in the folder of the proposed name, rather than in
+// whatever directory the viewer happened to be started from.
+std::string in_output_dir(const std::string& dir, const std::string& name) {
     const std::filesystem::path path(name);
-    if (path.is_absolute() || app_dir.empty()) return name;
-    return (std::filesystem::path(app_dir) / path).string();
+    if (path.is_absolute() || dir.empty()) return name;
+    return (std::filesystem::path(dir) / path).string();
 }
 
 std::size_t char_count(const std::string& s) {
@@ -50,7 +52,7 @@ void set_display_mode(int index, MenuBar& menu, Surface& picture1) {
 }
 
 std::string proposed_bmp_name(const AppState& state) {
-    return state.texts.app_dir + "/Drive_" + first_char(state.drive.map_drive) + ".bmp";
+    return output_dir(state.texts) + "/Drive_" + first_char(state.drive.map_drive) + ".bmp";
 }
 
 BmpSaveResult save_map_picture(AppState& state, UserDialogs& dialogs, const QImage& picture1) {
@@ -60,7 +62,12 @@ BmpSaveResult save_map_picture(AppState& state, UserDialogs& dialogs, const QIma
     if (char_count(work_str) <= 3) return BmpSaveResult::not_asked;
     if (!dialogs.ask_yes_no(work_str + kBmpConfirmSuffix, kBmpConfirmTitle))
         return BmpSaveResult::declined;
-    const std::string file = in_program_dir(state.texts.app_dir, work_str);
+    const std::string file = in_output_dir(output_dir(state.texts), work_str);
+    // The user's data folder is made on first use.
+    if (const std::string error = make_folder(output_dir(state.texts)); !error.empty()) {
+        dialogs.message_box(error);
+        return BmpSaveResult::failed;
+    }
     const std::string error = write_bmp24(picture1, file);
     if (error.empty()) return BmpSaveResult::saved;
     dialogs.message_box("BMPファイル " + file + " に保存できませんでした。\n" + error);
@@ -98,11 +105,23 @@ void MenuCommandHandler::serch_item(int index) {
 
 void MenuCommandHandler::dsp_clust() {
     RunningLoad running(menu_);
-    // First in the program directory, where scans write their maps; then where the
-    // user last found one.
-    const std::string start = map_dir_.empty() ? state_.texts.app_dir : map_dir_;
+    // First where scans write their maps; then where the user last found one.
+    std::string start = map_dir_;
+    if (start.empty()) {
+        start = output_dir(state_.texts);
+        make_folder(start);  // if it cannot be made, the dialog opens elsewhere
+    }
     const std::string path = open_map_file(dialogs_, targets_.initial, targets_.disp_map, start);
     if (!path.empty()) map_dir_ = std::filesystem::path(path).parent_path().string();
+}
+
+void MenuCommandHandler::load_map(const std::string& path) {
+    RunningLoad running(menu_);
+    targets_.initial();
+    targets_.disp_map(path);
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (!ec) map_dir_ = absolute.parent_path().string();
 }
 
 void MenuCommandHandler::dmode_item(int index) {

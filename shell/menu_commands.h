@@ -34,15 +34,16 @@ std::string open_map_file(UserDialogs& dialogs, const std::function<void()>& ini
 // dmodeItem(index): 0 direct drawing, 2 persistent drawing; other indexes do nothing.
 void set_display_mode(int index, MenuBar& menu, Surface& picture1);
 
-// app_dir + "/Drive_" + the first character of map_drive + ".bmp".
+// The output folder (app_dir, or the user's data folder when app_dir is not writable)
+// + "/Drive_" + the first character of map_drive + ".bmp".
 std::string proposed_bmp_name(const AppState& state);
 
 enum class BmpSaveResult { not_asked, declined, saved, failed };
 
 // save_bmp: proposes a name (kept in work_str), takes the answer into work_str and, for an
 // answer longer than 3 characters that the user confirms, writes `picture1` there (a
-// relative name in the program directory). A failure to write gives a message naming
-// the file.
+// relative name in the output folder, which is made if missing). A failure to write gives a message
+// naming the file.
 BmpSaveResult save_map_picture(AppState& state, UserDialogs& dialogs, const QImage& picture1);
 
 // serchItem(2): ends the program at once, even in the middle of a load.
@@ -70,6 +71,10 @@ class MenuCommandHandler : public MenuCommands {
     void dmode_item(int index) override;
     void save_bmp() override;
     void help_item(int index) override;
+
+    // What クラスタ表示 does once a file is chosen: clears every display and loads `path`
+    // (a map named on the command line).
+    void load_map(const std::string& path);
 
     HelpViewer& help() { return help_; }
     AboutBox* about_box() const { return about_; }  // null until first shown

@@ -43,6 +43,7 @@ void WindowMenus::open_scan_dialog() {
         scan_dialog_ = new ScanDialog(window_.state(), std::move(hooks), &window_);
         scan_dialog_->set_load_running(menu_.load_running());
     }
+    window_.refresh_drives();  // a drive plugged in since shows, one taken out is gone
     scan_dialog_->open();
 }
 

@@ -3,6 +3,8 @@
 // what a copied mirelt-report prints for the map that scan wrote.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,11 +22,14 @@
 
 #include "display/picture_box.h"
 #include "scan/scan_dialog.h"
+#include "shell/drive_list.h"
 #include "shell/main_window.h"
+#include "shell/menu_commands.h"
 #include "shell/window_menus.h"
 #include "tests/scan/console_closer.h"
 #include "tests/scan/scan_test_support.h"
 #include "tests/support/child.h"
+#include "tests/support/unprivileged_child.h"
 
 namespace mirelt {
 namespace {
@@ -90,6 +95,15 @@ std::string without_line_end(std::string text) {
     return text;
 }
 
+// The real system's drive table, read for the program directory app_dir.
+FormEnvironment window_environment(const std::string& app_dir) {
+    FormEnvironment env;
+    env.screen_pixels = QSize(1024, 768);
+    env.twips_per_pixel = 15;
+    env.app_dir = app_dir;
+    return env;
+}
+
 TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
     test::TempDir tmp("winscan");
     const std::string app_dir = tmp.subdir("Program Dir");
@@ -99,11 +113,7 @@ TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
     ASSERT_NO_FATAL_FAILURE(make_image(tmp.subdir("files"), image));
     test::write_file(app_dir + "/mtools.conf", "drive q: file=\"" + image + "\"\n");
 
-    FormEnvironment env;
-    env.screen_pixels = QSize(1024, 768);
-    env.twips_per_pixel = 15;
-    env.app_dir = app_dir;
-    MainWindow window(env);
+    MainWindow window(window_environment(app_dir));
     std::vector<std::string> messages;
     window.set_message_sink([&](const std::string& text) { messages.push_back(text); });
 
@@ -184,6 +194,101 @@ TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
     EXPECT_EQ(window.menus().scan_dialog(), dialog);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->findChild<QCheckBox*>("Check3")->isChecked());
+}
+
+// Installed, the program directory belongs to root and the user may not write there:
+// the scan's map and the picture go into the user's data folder, made on first use,
+// while the scanner still comes from the program directory.
+// A user who takes the proposed BMP name and confirms it.
+struct AcceptingDialogs : UserDialogs {
+    std::string proposed;
+    std::vector<std::string> messages;
+    std::string open_file(const std::string&, const std::string&, const std::string&) override {
+        return {};
+    }
+    std::string input_box(const std::string&, const std::string&,
+                          const std::string& default_answer) override {
+        proposed = default_answer;
+        return default_answer;
+    }
+    bool ask_yes_no(const std::string&, const std::string&) override { return true; }
+    void message_box(const std::string& text) override { messages.push_back(text); }
+};
+
+constexpr const char* kProgramDirVariable = "MIRELT_TEST_READ_ONLY_PROGRAM_DIR";
+
+void make_reachable(const std::string& path, mode_t mode) {
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+TEST(WindowScan, ReadOnlyProgramDirectoryWritesIntoTheUsersDataFolder) {
+    const char* given = std::getenv(kProgramDirVariable);
+    if (!given) {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a root-owned program directory";
+        test::TempDir tmp("readonly");
+        make_reachable(tmp.path(), 0755);
+        const std::string app_dir = tmp.subdir("bin");
+        make_reachable(app_dir, 0755);
+        copy_program(MIRELT7_PATH, app_dir + "/mirelt7");
+        make_reachable(app_dir + "/mirelt7", 0755);
+        const std::string image = tmp.path() + "/fat16.img";
+        ASSERT_NO_FATAL_FAILURE(make_image(tmp.subdir("files"), image));
+        make_reachable(image, 0644);
+        test::write_file(app_dir + "/mtools.conf", "drive q: file=\"" + image + "\"\n");
+        make_reachable(app_dir + "/mtools.conf", 0644);
+
+        test::run_unprivileged("WindowScan.ReadOnlyProgramDirectoryWritesIntoTheUsersDataFolder",
+                               [&](QProcessEnvironment& env, const QString& home) {
+                                   env.insert(kProgramDirVariable, QString::fromStdString(app_dir));
+                                   env.insert("XDG_DATA_HOME", home + "/data");
+                               });
+        EXPECT_FALSE(test::exists(app_dir + "/Mirelt_Q.mxt"));
+        EXPECT_FALSE(test::exists(app_dir + "/Drive_Q.bmp"));
+        return;
+    }
+
+    // As nobody.
+    const std::string app_dir = given;
+    ASSERT_NE(::access(app_dir.c_str(), W_OK), 0) << "the program directory must be read-only";
+    const std::string data_dir = std::string(std::getenv("XDG_DATA_HOME")) + "/mirelt95";
+    ASSERT_FALSE(test::exists(data_dir));
+
+    MainWindow window(window_environment(app_dir));
+    std::vector<std::string> messages;
+    window.set_message_sink([&](const std::string& text) { messages.push_back(text); });
+    EXPECT_EQ(window.state().texts.data_dir, data_dir);
+    EXPECT_FALSE(test::exists(data_dir)) << "made on first use, not at start";
+
+    QComboBox* drive2 = window.widgets().drive2;
+    const int q = drive2->findText("q:", Qt::MatchStartsWith);
+    ASSERT_GE(q, 0);
+    drive2->setCurrentIndex(q);
+    window.menuBar()->findChild<QAction*>("dmodeItem2")->trigger();  // keep the picture
+    window.menuBar()->findChild<QAction*>("serchItem0")->trigger();
+    ScanDialog* dialog = window.menus().scan_dialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QPushButton*>("Command1")->click();
+    ASSERT_TRUE(messages.empty()) << messages.front();
+
+    const std::string map_path = data_dir + "/Mirelt_Q.mxt";
+    ASSERT_TRUE(test::exists(map_path));
+    EXPECT_EQ(window.state().texts.map_path, map_path);
+    EXPECT_EQ(window.state().texts.cmd_line.rfind(app_dir + "/mirelt7 ", 0), 0u)
+        << window.state().texts.cmd_line;
+    EXPECT_EQ(window.windowTitle().toStdString(), "ドライブ Q:");
+    EXPECT_NE(window.controls().frame5_caption().find("ﾌｧｲﾙ数 = 4)"), std::string::npos)
+        << window.controls().frame5_caption();
+    struct stat st {};
+    ASSERT_EQ(::stat(data_dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the user's own";
+
+    AcceptingDialogs dialogs;
+    const std::string bmp = data_dir + "/Drive_Q.bmp";
+    ASSERT_EQ(save_map_picture(window.state(), dialogs, window.picture(1).surface().image()),
+              BmpSaveResult::saved);
+    EXPECT_EQ(dialogs.proposed, bmp) << "proposed in the data folder";
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+    EXPECT_EQ(test::read_file(bmp).substr(0, 2), "BM");
 }
 
 }  // namespace

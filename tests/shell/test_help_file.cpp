@@ -174,5 +174,28 @@ TEST(HelpLookup, MissingUnreadableOrBrokenFileGivesAMessageNamingIt) {
     EXPECT_NE(unreadable.message.find(expected), std::string::npos) << unreadable.message;
 }
 
+// An installation keeps the help in share/mirelt95 beside bin; a copy in the program
+// directory itself (a build folder, a portable copy) comes first.
+TEST(HelpLookup, InstalledHelpIsFoundBesideTheProgramsAndTheProgramsOwnWins) {
+    QTemporaryDir prefix;
+    QDir root(prefix.path());
+    ASSERT_TRUE(root.mkpath("bin") && root.mkpath("share/mirelt95"));
+    const std::string bin = root.filePath("bin").toStdString();
+    EXPECT_EQ(installed_help_dir(bin), root.filePath("share/mirelt95").toStdString());
+    EXPECT_FALSE(load_help_file(bin).help) << "nothing installed yet";
+
+    write_file(root.filePath("share/mirelt95/MIRELT95.HLP"), kSmallHelp);
+    const LoadedHelp installed = load_help_file(bin);
+    ASSERT_TRUE(installed.help) << installed.message;
+    EXPECT_EQ(installed.help->topics.size(), 2);
+
+    write_file(root.filePath("bin/MIRELT95.HLP"),
+               QByteArray(kSmallHelp) + "= own | 自分のヘルプ\n本文\n");
+    const LoadedHelp own = load_help_file(bin);
+    ASSERT_TRUE(own.help) << own.message;
+    ASSERT_EQ(own.help->topics.size(), 3);
+    EXPECT_EQ(own.help->topics[2].id, QStringLiteral("own"));
+}
+
 }  // namespace
 }  // namespace mirelt

@@ -33,6 +33,7 @@
 #include "shell/menu_commands.h"
 #include "shell/window_menus.h"
 #include "tests/shell/test_menu_scripted_dialogs.h"
+#include "tests/support/unprivileged_child.h"
 
 namespace mirelt {
 namespace {
@@ -166,6 +167,42 @@ TEST_F(MenuCommandsTest, ProposedNameUsesProgramDirectoryAndDriveLetter) {
     EXPECT_EQ(proposed_bmp_name(state), "C:/Drive_E.bmp");
 }
 
+// A program directory the user may not write to: the user's data folder takes its
+// place for the open dialog's first folder and the proposed picture, and is made when
+// first used.
+TEST_F(MenuCommandsTest, TheUsersDataFolderStandsInForAReadOnlyProgramDirectory) {
+    state.texts.app_dir = "/usr/bin";
+    state.texts.data_dir = path_in(dir, "data/mirelt95");
+    const QString data = QString::fromStdString(state.texts.data_dir);
+    EXPECT_EQ(proposed_bmp_name(state), state.texts.data_dir + "/Drive_.bmp");
+
+    dialogs.file_answers = {""};
+    trigger("dsp_clust");
+    ASSERT_EQ(dialogs.kinds(), std::vector<std::string>{"open_file"});
+    EXPECT_EQ(dialogs.calls[0].start_dir, state.texts.data_dir);
+    EXPECT_TRUE(QDir(data).exists()) << "made for the dialog to open in";
+
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    paint_known_cell();
+    dialogs.calls.clear();
+    dialogs.input_answers = {"relative.bmp"};
+    dialogs.yes_no_answers = {true};
+    EXPECT_EQ(save_map_picture(state, dialogs, controls.image(1).image()), BmpSaveResult::saved);
+    EXPECT_EQ(dialogs.calls[0].default_answer, state.texts.data_dir + "/Drive_C.bmp");
+    EXPECT_TRUE(QFile::exists(QDir(data).filePath("relative.bmp")))
+        << "a relative name lands in the data folder, made again";
+
+    // A data folder that cannot be made gives one message naming it, and no file.
+    state.texts.data_dir = path_in(dir, "data/mirelt95/relative.bmp/sub");
+    dialogs.calls.clear();
+    dialogs.input_answers = {"x.bmp"};
+    dialogs.yes_no_answers = {true};
+    EXPECT_EQ(save_map_picture(state, dialogs, controls.image(1).image()), BmpSaveResult::failed);
+    ASSERT_EQ(dialogs.kinds().back(), "message_box");
+    EXPECT_NE(dialogs.calls.back().text.find(state.texts.data_dir), std::string::npos)
+        << dialogs.calls.back().text;
+}
+
 TEST_F(MenuCommandsTest, SavesThePictureAsA24BitBmp) {
     paint_known_cell();
     trigger("dmodeItem2");
@@ -271,51 +308,9 @@ TEST_F(MenuCommandsTest, UnwritablePathGivesAMessageNamingTheFileAndTheWindowGoe
     EXPECT_TRUE(QFile::exists(QString::fromStdString(good)));
 }
 
-// Root writes through permission bits, so as root a permission case runs again in a
-// child of this test program that has dropped to the unprivileged user "nobody".
-constexpr const char* kUnprivilegedChildVariable = "MIRELT_TEST_UNPRIVILEGED_CHILD";
-
-uid_t nobody_uid(gid_t* gid) {
-    const passwd* nobody = ::getpwnam("nobody");
-    *gid = nobody ? nobody->pw_gid : 65534;
-    return nobody ? nobody->pw_uid : 65534;
-}
-
-void run_unprivileged(const char* test_name) {
-    ASSERT_EQ(std::getenv(kUnprivilegedChildVariable), nullptr) << "still root in the child";
-    gid_t gid = 0;
-    const uid_t uid = nobody_uid(&gid);
-    QTemporaryDir home;  // the child's own temp folder, home and runtime folder
-    ASSERT_TRUE(home.isValid());
-    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), uid, gid), 0);
-    // A copy of this program that the user can reach, wherever the build folder is.
-    const QString program = QDir(home.path()).filePath(QStringLiteral("test-program"));
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kUnprivilegedChildVariable), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const char* name : {"TMPDIR", "HOME", "XDG_RUNTIME_DIR"})
-        env.insert(QString::fromLatin1(name), home.path());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setChildProcessModifier([uid, gid] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(125);
-    });
-    child.start(program, {QStringLiteral("--gtest_filter=") + QString::fromLatin1(test_name)});
-    ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const std::string out = child.readAll().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
-    EXPECT_EQ(child.exitCode(), 0) << "as uid " << uid << ":\n" << out;
-    // Passed, not skipped: gtest counts skipped tests apart.
-    EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
-}
-
 TEST_F(MenuCommandsTest, WriteProtectedFolderGivesTheMessage) {
     if (geteuid() == 0) {
-        run_unprivileged("MenuCommandsTest.WriteProtectedFolderGivesTheMessage");
+        test::run_unprivileged("MenuCommandsTest.WriteProtectedFolderGivesTheMessage");
         return;
     }
     paint_known_cell();

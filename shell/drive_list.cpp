@@ -1,0 +1,10 @@
+#include "shell/drive_list.h"
+
+namespace mirelt {
+
+void DriveList::showPopup() {
+    emit about_to_open();
+    QComboBox::showPopup();
+}
+
+}  // namespace mirelt

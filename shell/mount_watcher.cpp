@@ -1,0 +1,22 @@
+#include "shell/mount_watcher.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace mirelt {
+
+MountWatcher::MountWatcher(const std::string& mounts_file, QObject* parent) : QObject(parent) {
+    if (mounts_file.empty()) return;
+    fd_ = ::open(mounts_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Exception);
+    // Each poll that reports the change also clears it: nothing has to be read.
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &MountWatcher::changed);
+}
+
+MountWatcher::~MountWatcher() {
+    notifier_.reset();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace mirelt

@@ -1,0 +1,77 @@
+#include "shell/viewer_arguments.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace mirelt {
+
+namespace {
+
+bool has_map_extension(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".mxt";
+}
+
+// What the desktop's file type also goes by: a file that starts with a header record
+// (a digit, "/", a drive letter, ":") is a map whatever its name.
+bool starts_with_header_record(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    if (!in.read(head, sizeof head)) return false;
+    return std::isdigit(static_cast<unsigned char>(head[0])) && head[1] == '/' && head[3] == ':';
+}
+
+ViewerArguments usage_error(std::string text) {
+    ViewerArguments a;
+    a.action = ViewerArguments::Action::usage_error;
+    a.error = std::move(text);
+    return a;
+}
+
+}  // namespace
+
+ViewerArguments parse_viewer_arguments(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::string unknown;
+    bool options_ended = false;
+    for (const std::string& arg : args) {
+        if (!options_ended && arg == "--") {
+            options_ended = true;
+        } else if (!options_ended && (arg == "--help" || arg == "-h")) {
+            return {ViewerArguments::Action::help, {}, {}};
+        } else if (!options_ended && arg == "--version") {
+            return {ViewerArguments::Action::version, {}, {}};
+        } else if (!options_ended && arg.size() > 1 && arg[0] == '-') {
+            if (unknown.empty()) unknown = arg;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (!unknown.empty()) return usage_error("unknown option " + unknown);
+    if (files.size() > 1) return usage_error("only one map file can be opened");
+    ViewerArguments a;
+    if (files.empty()) return a;
+    if (!has_map_extension(files[0]) && !starts_with_header_record(files[0]))
+        return usage_error(files[0] + ": not a cluster map file (.mxt)");
+    a.map_file = files[0];
+    return a;
+}
+
+std::string viewer_usage() {
+    return "usage: mirelt95 [FILE.mxt]\n"
+           "Shows how the clusters of a FAT drive are allocated.\n"
+           "\n"
+           "  FILE.mxt   load this cluster map at once\n"
+           "  --help     print this text and exit\n"
+           "  --version  print the version and exit\n";
+}
+
+std::string viewer_version() {
+    return "Mirelt95 1.3\n";
+}
+
+}  // namespace mirelt

@@ -1,0 +1,27 @@
+#pragma once
+
+// The viewer's command line: mirelt95 [--help | --version | FILE.mxt].
+
+#include <string>
+#include <vector>
+
+namespace mirelt {
+
+struct ViewerArguments {
+    enum class Action { run, help, version, usage_error };
+    Action action = Action::run;
+    std::string map_file;  // run: the map to load at once, empty for none
+    std::string error;     // usage_error: what is wrong, for stderr
+};
+
+// `args` without the program name, after the window system took its own options. "--"
+// ends the options. --help or --version anywhere wins over everything else. A map is a
+// name ending in .mxt in any case (it need not exist: the loader reports that) or a file
+// that starts with a header record.
+ViewerArguments parse_viewer_arguments(const std::vector<std::string>& args);
+
+// Texts printed for --help and --version, each ending with a line end.
+std::string viewer_usage();
+std::string viewer_version();
+
+}  // namespace mirelt

@@ -1,0 +1,262 @@
+// The viewer as it starts: its command line, a map named there loaded in the real
+// window, and the drive list read again while it runs.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "scan/scan_dialog.h"
+#include "shell/drive_list.h"
+#include "shell/main_window.h"
+#include "shell/mount_watcher.h"
+#include "shell/viewer_arguments.h"
+#include "shell/viewer_start.h"
+#include "shell/window_menus.h"
+
+namespace mirelt {
+namespace {
+
+using Action = ViewerArguments::Action;
+
+void write_text(const QString& path, const std::string& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+TEST(ViewerArguments, HelpVersionMapAndMistakes) {
+    struct Case {
+        std::vector<std::string> args;
+        Action action;
+        std::string map_file;
+        std::string error_part;
+    };
+    const Case cases[] = {
+        {{}, Action::run, "", ""},
+        {{"/maps/Mirelt_D.mxt"}, Action::run, "/maps/Mirelt_D.mxt", ""},
+        {{"OLD.MXT"}, Action::run, "OLD.MXT", ""},
+        {{"--", "-dash.mxt"}, Action::run, "-dash.mxt", ""},
+        {{"--help"}, Action::help, "", ""},
+        {{"-h"}, Action::help, "", ""},
+        {{"--version"}, Action::version, "", ""},
+        // Help and version win over anything else on the line.
+        {{"map.mxt", "--bogus", "--version"}, Action::version, "", ""},
+        {{"--", "--help"}, Action::usage_error, "", "--help"},
+        {{"--bogus"}, Action::usage_error, "", "--bogus"},
+        {{"a.mxt", "b.mxt"}, Action::usage_error, "", "one map"},
+        {{"picture.bmp"}, Action::usage_error, "", "picture.bmp"},
+        {{"mxt"}, Action::usage_error, "", "mxt"},
+    };
+    for (const Case& c : cases) {
+        const ViewerArguments a = parse_viewer_arguments(c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args.front();
+        EXPECT_EQ(a.action, c.action) << shown;
+        EXPECT_EQ(a.map_file, c.map_file) << shown;
+        if (c.error_part.empty())
+            EXPECT_EQ(a.error, "") << shown;
+        else
+            EXPECT_NE(a.error.find(c.error_part), std::string::npos) << shown << ": " << a.error;
+    }
+    // Without the name, the header record makes a map, as it does for the file type.
+    QTemporaryDir dir;
+    const QString named_nothing = QDir(dir.path()).filePath("scan-of-d");
+    const QString not_a_map = QDir(dir.path()).filePath("notes");
+    write_text(named_nothing, "0/D:\\\r\n512,2048,7459,8167\r\n");
+    write_text(not_a_map, "0 D:\r\n");
+    EXPECT_EQ(parse_viewer_arguments({named_nothing.toStdString()}).map_file,
+              named_nothing.toStdString());
+    EXPECT_EQ(parse_viewer_arguments({not_a_map.toStdString()}).action, Action::usage_error);
+
+    EXPECT_EQ(viewer_version(), "Mirelt95 1.3\n");
+    EXPECT_EQ(viewer_usage().rfind("usage: mirelt95", 0), 0u);
+}
+
+std::string text_of(MainWindow& w, int n) {
+    return w.controls().text(n);
+}
+
+// A program directory whose mtools.conf names drive D:, the drive of the sample map.
+struct ProgramDir {
+    QTemporaryDir dir;
+    std::string path() const { return dir.path().toStdString(); }
+    QString file(const char* name) const { return QDir(dir.path()).filePath(name); }
+    FormEnvironment environment() const {
+        FormEnvironment env;
+        env.screen_pixels = QSize(1024, 768);
+        env.twips_per_pixel = 15;
+        env.app_dir = path();
+        env.drive_sources = DriveSources{{file("mtools.conf").toStdString()}, ""};
+        return env;
+    }
+};
+
+bool wait_for(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QTest::qWait(20);
+    return done();
+}
+
+TEST(StartViewer, AMapOnTheCommandLineLoadsInTheRealWindowAtOnce) {
+    ProgramDir prog;
+    const QString image = prog.file("d.img");
+    write_text(image, "image");
+    write_text(prog.file("mtools.conf"), "drive d: file=\"" + image.toStdString() + "\"\n");
+    ViewerArguments args;
+    args.map_file = MIRELT_SAMPLE_MAP;
+    const auto window = start_viewer(args, prog.environment());
+    std::vector<std::string> messages;
+    window->set_message_sink([&](const std::string& m) { messages.push_back(m); });
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMaximized());
+    ASSERT_TRUE(wait_for([&] { return !text_of(*window, 14).ends_with("= "); }))
+        << text_of(*window, 14);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    // The sample's figures, as the window shows them after a load.
+    EXPECT_EQ(window->windowTitle().toStdString(), "ドライブ D:");
+    EXPECT_EQ(text_of(*window, 8), "ドライブ全容量(ﾊﾞｲﾄ) = 16,726,016");
+    EXPECT_EQ(text_of(*window, 14), "ファイル長総計(ﾊﾞｲﾄ) = 1,379,692");
+    EXPECT_EQ(window->controls().frame5_caption(), "ｸﾗｽﾀ使用状況(ﾌｧｲﾙ数 = 37)");
+    EXPECT_EQ(window->state().stats.cat_table[7][4], 705);
+    // The load is over: the commands that start one work again.
+    EXPECT_FALSE(window->menus().menu().load_running());
+}
+
+TEST(StartViewer, AMissingMapGivesTheLoadersMessage) {
+    ProgramDir prog;
+    ViewerArguments args;
+    args.map_file = prog.file("gone.mxt").toStdString();
+    const auto window = start_viewer(args, prog.environment());
+    std::vector<std::string> messages;
+    window->set_message_sink([&](const std::string& m) { messages.push_back(m); });
+    ASSERT_TRUE(wait_for([&] { return !messages.empty(); }));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(args.map_file), std::string::npos) << messages[0];
+}
+
+TEST(StartViewer, WithoutAMapNothingLoads) {
+    ProgramDir prog;
+    const auto window = start_viewer({}, prog.environment());
+    std::vector<std::string> messages;
+    window->set_message_sink([&](const std::string& m) { messages.push_back(m); });
+    QTest::qWait(50);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(window->controls().frame5_caption(), "ｸﾗｽﾀ使用状況(ﾌｧｲﾙ数 =   )");
+}
+
+// The drive list follows the configuration while the viewer runs.
+class DriveRefresh : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"q.img", "r.img"}) write_text(prog.file(name), "image");
+        configure({'q'});
+        window = std::make_unique<MainWindow>(prog.environment());
+        window->set_message_sink([this](const std::string& m) { messages.push_back(m); });
+    }
+    void configure(const std::vector<char>& letters) {
+        std::string conf;
+        for (char l : letters)
+            conf += std::string("drive ") + l + ": file=\"" +
+                    prog.file(l == 'q' ? "q.img" : "r.img").toStdString() + "\"\n";
+        write_text(prog.file("mtools.conf"), conf);
+    }
+    QStringList items() const {
+        QStringList out;
+        for (int i = 0; i < list()->count(); ++i) out << list()->itemText(i).left(2);
+        return out;
+    }
+    DriveList* list() const { return window->widgets().drive2; }
+    void open_list() {
+        list()->showPopup();
+        list()->hidePopup();
+    }
+
+    ProgramDir prog;
+    std::unique_ptr<MainWindow> window;
+    std::vector<std::string> messages;
+};
+
+TEST_F(DriveRefresh, OpeningTheListShowsNewDrivesAndKeepsTheSelection) {
+    ASSERT_EQ(items(), QStringList{"q:"});
+    ASSERT_EQ(window->state().texts.cur_drive, "Q:");
+    configure({'q', 'r'});
+    EXPECT_EQ(items(), QStringList{"q:"}) << "not read again before the list opens";
+    open_list();
+    EXPECT_EQ(items(), (QStringList{"q:", "r:"}));
+    EXPECT_EQ(list()->currentText().left(2), "q:");
+    EXPECT_EQ(window->state().texts.cur_drive, "Q:");
+    EXPECT_EQ(window->windowTitle().toStdString(), "ドライブ Q:");
+
+    // The selected drive moves in the list when one comes before it.
+    list()->setCurrentIndex(1);
+    ASSERT_EQ(window->state().texts.cur_drive, "R:");
+    configure({'r'});
+    open_list();
+    EXPECT_EQ(items(), QStringList{"r:"});
+    EXPECT_EQ(list()->currentText().left(2), "r:");
+    EXPECT_EQ(window->state().texts.cur_drive, "R:");
+}
+
+TEST_F(DriveRefresh, ADriveThatHasGoneIsNoLongerSelected) {
+    configure({'r'});
+    open_list();
+    EXPECT_EQ(items(), QStringList{"r:"});
+    EXPECT_EQ(list()->currentIndex(), -1);
+    EXPECT_EQ(window->state().texts.cur_drive, "");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Mirelt");
+}
+
+TEST_F(DriveRefresh, OpeningTheScanDialogReadsTheTableAgain) {
+    configure({'r'});
+    window->menuBar()->findChild<QAction*>("serchItem0")->trigger();
+    ScanDialog* dialog = window->menus().scan_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(items(), QStringList{"r:"});
+    // The drive it would scan has gone: it says so instead of scanning.
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "検索ドライブ  ");
+    dialog->command1_click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("選択されていません"), std::string::npos) << messages[0];
+    dialog->hide();
+}
+
+TEST_F(DriveRefresh, AFixedTableStaysAsItIs) {
+    FormEnvironment env = prog.environment();
+    env.drives = std::vector<Drive>{};
+    MainWindow fixed(env);
+    fixed.widgets().drive2->showPopup();
+    fixed.widgets().drive2->hidePopup();
+    EXPECT_EQ(fixed.widgets().drive2->count(), 0);
+}
+
+// Mounting anything changes the mount table; only root can do it here.
+TEST(MountWatcherTest, TellsWhenAFilesystemIsMounted) {
+    MountWatcher watcher("/proc/self/mounts");
+    ASSERT_TRUE(watcher.watching());
+    QSignalSpy changed(&watcher, &MountWatcher::changed);
+    QTest::qWait(100);
+    EXPECT_EQ(changed.count(), 0) << "quiet while nothing changes";
+    QTemporaryDir dir;
+    const QByteArray target = QFile::encodeName(dir.path());
+    if (::mount("mirelt-test", target.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
+    const bool seen = changed.wait(5000);
+    ::umount(target.constData());
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(MountWatcher("").watching());
+    EXPECT_FALSE(MountWatcher(dir.filePath("none").toStdString()).watching());
+}
+
+}  // namespace
+}  // namespace mirelt
