@@ -75,11 +75,22 @@ FileBlockSource::FileBlockSource(const std::string& path) {
         }
         throw ScanError(why);
     }
+    adopt();
+}
+
+FileBlockSource::FileBlockSource(int fd) : fd_(fd) {
+    adopt();
+}
+
+void FileBlockSource::adopt() {
     struct stat st;
     if (::fstat(fd_, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
-        const char* kind = kind_of(st.st_mode);
-        ::close(fd_);
-        throw ScanError(std::string("cannot read ") + kind +
+        const int err = errno;
+        const bool open = ::fcntl(fd_, F_GETFD) != -1;
+        if (open) ::close(fd_);
+        fd_ = -1;
+        if (!open) throw ScanError(std::string("cannot read: ") + std::strerror(err));
+        throw ScanError(std::string("cannot read ") + kind_of(st.st_mode) +
                         ": a drive is an image file or a block device");
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
@@ -88,6 +99,7 @@ FileBlockSource::FileBlockSource(const std::string& path) {
     if (end < 0) {
         int err = errno;
         ::close(fd_);
+        fd_ = -1;
         throw ScanError(std::string("cannot read: ") + std::strerror(err));
     }
     size_ = static_cast<std::uint64_t>(end);

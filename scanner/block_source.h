@@ -53,6 +53,9 @@ class FileBlockSource : public BlockSource {
     // block forever). Throws ScanError with the reason, and for a permission problem
     // what is needed.
     explicit FileBlockSource(const std::string& path);
+    // Takes over an open descriptor (a device or image the viewer opened), with the same
+    // checks: a regular file or a block device. Throws ScanError otherwise.
+    explicit FileBlockSource(int fd);
     ~FileBlockSource() override;
     FileBlockSource(const FileBlockSource&) = delete;
     FileBlockSource& operator=(const FileBlockSource&) = delete;
@@ -62,6 +65,8 @@ class FileBlockSource : public BlockSource {
     MappedRange map(std::uint64_t offset, std::size_t length) override;
 
   private:
+    void adopt();
+
     int fd_ = -1;
     std::uint64_t size_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: mirelt7 DRIVE OPTIONS OUTPUT\n"
+    "       mirelt7 DRIVE OPTIONS OUTPUT --device-fd N\n"
     "Scans the FAT volume of DRIVE (a letter and a colon, e.g. C:) and writes its cluster\n"
     "map to OUTPUT (replaced only when the new map is complete).\n"
     "OPTIONS is 0 to 7, the sum of what to print while scanning:\n"
@@ -26,7 +28,11 @@ constexpr const char* usage =
     "  2  each entry's cluster chain as ranges\n"
     "  4  the drive parameters\n"
     "Drives come from /etc/mtools.conf, ~/.mtoolsrc and mtools.conf in the program's\n"
-    "folder (mtools' drive lines), and from the FAT filesystems that are mounted.\n"
+    "folder (mtools' drive lines), the images added in the viewer\n"
+    "(~/.config/mirelt95/drives.conf), and from the FAT filesystems that are mounted.\n"
+    "--device-fd N reads DRIVE from the open descriptor N instead (a device or image\n"
+    "the viewer opened, e.g. through UDisks2): the volume at its start, or else its\n"
+    "first partition.\n"
     "Exit status: 0 map written (warnings included), 1 failed, 2 usage error.\n";
 
 bool is_drive_designator(const std::string& s) {
@@ -34,10 +40,22 @@ bool is_drive_designator(const std::string& s) {
            ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
 
+// A descriptor number: decimal digits only, within int.
+std::optional<int> descriptor_number(const std::string& s) {
+    if (s.empty() || s.size() > 9) return std::nullopt;
+    int n = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
 struct Arguments {
     std::string designator;
     int bits = 0;
     std::string output;
+    std::optional<int> device_fd;  // read the drive from this descriptor
 };
 
 // The arguments, or the exit status when they ask for the usage or are wrong.
@@ -47,7 +65,14 @@ std::variant<Arguments, int> parse_arguments(const std::vector<std::string>& arg
         out << usage;
         return exit_ok;
     }
-    if (args.size() != 3) {
+    std::optional<int> device_fd;
+    if (args.size() == 5 && args[3] == "--device-fd") {
+        device_fd = descriptor_number(args[4]);
+        if (!device_fd) {
+            err << "mirelt7: --device-fd " << args[4] << " is not a descriptor number\n";
+            return exit_usage;
+        }
+    } else if (args.size() != 3) {
         err << "mirelt7: expected DRIVE OPTIONS OUTPUT (mirelt7 --help for more)\n";
         return exit_usage;
     }
@@ -66,7 +91,7 @@ std::variant<Arguments, int> parse_arguments(const std::vector<std::string>& arg
         err << "mirelt7: no output file\n";
         return exit_usage;
     }
-    return Arguments{designator, bits[0] - '0', output};
+    return Arguments{designator, bits[0] - '0', output, device_fd};
 }
 
 const Drive& find_named_drive(const std::vector<Drive>& drives,
@@ -92,9 +117,16 @@ const Drive& find_named_drive(const std::vector<Drive>& drives,
 // drive's name; the caller adds it.
 ScanSummary scan_into(const Drive& drive, const Arguments& a, std::ostream& out,
                       std::ostream& err) {
-    FileBlockSource file(drive.file);
-    VolumeExtent extent = locate_volume(file, drive.offset, drive.partition);
-    WindowBlockSource volume(file, extent.start, extent.length);
+    std::unique_ptr<FileBlockSource> file;
+    VolumeExtent extent;
+    if (a.device_fd) {
+        file = std::make_unique<FileBlockSource>(*a.device_fd);
+        extent = find_volume(*file).extent;
+    } else {
+        file = std::make_unique<FileBlockSource>(drive.file);
+        extent = locate_volume(*file, drive.offset, drive.partition);
+    }
+    WindowBlockSource volume(*file, extent.start, extent.length);
 
     AtomicFile map_file(a.output);
     MapWriter map(map_file);
@@ -140,6 +172,14 @@ int scan_or_fail(const Arguments& a, const DriveSources& sources, std::ostream& 
         return exit_failed;
     };
     try {
+        if (a.device_fd) {
+            // The viewer opened the drive: its letter names it, the descriptor is its file.
+            Drive given;
+            given.letter = static_cast<char>(a.designator[0] & ~0x20);
+            given.file = "descriptor " + std::to_string(*a.device_fd);
+            scan_drive(given, a, out, err);
+            return exit_ok;
+        }
         std::vector<DriveLineFault> faults;
         std::vector<Drive> drives = build_drive_table(sources, &faults);
         scan_drive(find_named_drive(drives, faults, a.designator), a, out, err);

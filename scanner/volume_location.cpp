@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "scanner/boot_sector.h"
 #include "scanner/little_endian.h"
 #include "scanner/scan_error.h"
 
@@ -29,6 +30,36 @@ VolumeExtent locate_volume(BlockSource& file, std::uint64_t offset, int partitio
                         " is an extended partition, not a FAT volume");
     }
     return {offset + std::uint64_t{first} * 512, std::uint64_t{count} * 512};
+}
+
+namespace {
+
+// Throws ScanError with the reason when the extent holds no FAT boot sector.
+void check_boot_sector(BlockSource& file, const VolumeExtent& extent) {
+    WindowBlockSource volume(file, extent.start, extent.length);
+    std::array<std::uint8_t, 512> boot{};
+    if (volume.read(0, boot) < boot.size()) {
+        throw ScanError("not a FAT volume: shorter than one sector");
+    }
+    parse_boot_sector(boot);
+}
+
+}  // namespace
+
+FoundVolume find_volume(BlockSource& file) {
+    const VolumeExtent whole = locate_volume(file, 0, 0);
+    try {
+        check_boot_sector(file, whole);
+        return {0, whole};
+    } catch (const ScanError& at_start) {
+        try {
+            const VolumeExtent first = locate_volume(file, 0, 1);
+            check_boot_sector(file, first);
+            return {1, first};
+        } catch (const ScanError&) {
+            throw at_start;
+        }
+    }
 }
 
 }  // namespace mirelt

@@ -14,7 +14,17 @@ struct VolumeExtent {
     std::uint64_t length = 0;  // may reach past the end of a truncated file
 };
 
+struct FoundVolume {
+    int partition = 0;  // 0 when the volume starts the file, else 1
+    VolumeExtent extent;
+};
+
 // partition 0 for none, else 1 to 4. Throws ScanError for a missing or unusable partition.
 VolumeExtent locate_volume(BlockSource& file, std::uint64_t offset, int partition);
+
+// The volume of a disk image or device named without a partition: at its start when a
+// FAT boot sector stands there, otherwise partition 1 of its partition table when that is
+// a FAT volume. Throws ScanError with the boot sector check's reason for the start.
+FoundVolume find_volume(BlockSource& file);
 
 }  // namespace mirelt
