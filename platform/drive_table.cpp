@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <iostream>
+#include <cstdlib>
 #include <map>
 
 #include "platform/mount_table.h"
@@ -38,6 +39,18 @@ bool same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::string added_drives_file() {
+    std::string config_home;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+        config_home = xdg;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) {
+        config_home = std::string(pw->pw_dir) + "/.config";
+    } else {
+        return {};
+    }
+    return config_home + "/mirelt95/drives.conf";
+}
+
 DriveSources default_drive_sources(const std::string& app_dir) {
     DriveSources sources;
     sources.config_files.push_back("/etc/mtools.conf");
@@ -46,9 +59,60 @@ DriveSources default_drive_sources(const std::string& app_dir) {
         sources.config_files.push_back(std::string(pw->pw_dir) + "/.mtoolsrc");
     }
     sources.config_files.push_back(app_dir + "/mtools.conf");
+    sources.added_file = added_drives_file();
     sources.mounts_file = "/proc/self/mounts";
     return sources;
 }
+
+namespace {
+
+Drive configured(ConfiguredDrive c) {
+    Drive drive;
+    drive.letter = c.letter;
+    drive.file = std::move(c.file);
+    drive.partition = c.partition;
+    drive.offset = c.offset;
+    drive.label = base_name(drive.file);
+    return drive;
+}
+
+// Letters in use, and the drives that have them.
+class Table {
+  public:
+    bool taken(char letter) const { return taken_[letter - 'A']; }
+    void reserve(char letter) { taken_[letter - 'A'] = true; }
+    void put(Drive drive) {
+        reserve(drive.letter);
+        by_letter_[drive.letter] = std::move(drive);
+    }
+    Drive* holding(const std::string& file) {
+        for (auto& [letter, drive] : by_letter_) {
+            if (same_file(drive.file, file)) return &drive;
+        }
+        return nullptr;
+    }
+    // Gives the drive the first free letter from C:; false when none is left.
+    bool put_next(Drive drive) {
+        while (next_ <= 'Z' && taken(next_)) ++next_;
+        if (next_ > 'Z') return false;
+        drive.letter = next_;
+        put(std::move(drive));
+        return true;
+    }
+    std::vector<Drive> sorted() {
+        std::vector<Drive> drives;
+        drives.reserve(by_letter_.size());
+        for (auto& [letter, drive] : by_letter_) drives.push_back(std::move(drive));
+        return drives;
+    }
+
+  private:
+    std::array<bool, 26> taken_{};
+    std::map<char, Drive> by_letter_;
+    char next_ = 'C';
+};
+
+}  // namespace
 
 std::vector<Drive> build_drive_table(const DriveSources& sources,
                                      std::vector<DriveLineFault>* faults) {
@@ -58,51 +122,65 @@ std::vector<Drive> build_drive_table(const DriveSources& sources,
     for (const std::string& config : sources.config_files) {
         std::map<char, std::vector<Drive>> in_file;
         for (ConfiguredDrive& c : read_mtools_config(config, std::cerr, faults)) {
-            Drive drive;
-            drive.letter = c.letter;
-            drive.file = std::move(c.file);
-            drive.partition = c.partition;
-            drive.offset = c.offset;
-            drive.label = base_name(drive.file);
-            in_file[drive.letter].push_back(std::move(drive));
+            const char letter = c.letter;
+            in_file[letter].push_back(configured(std::move(c)));
         }
         for (auto& [letter, drives] : in_file) alternatives[letter] = std::move(drives);
     }
     // A configured drive whose file is missing is not listed, but its letter is not
     // free for a mount either: the user gave that letter a meaning.
-    std::array<bool, 26> taken{};
-    std::map<char, Drive> by_letter;
+    Table table;
     for (auto& [letter, drives] : alternatives) {
-        taken[letter - 'A'] = true;
+        table.reserve(letter);
         auto usable = std::find_if(drives.begin(), drives.end(),
                                    [](const Drive& d) { return exists(d.file); });
-        if (usable != drives.end()) by_letter[letter] = std::move(*usable);
+        if (usable != drives.end()) table.put(std::move(*usable));
+    }
+
+    // An added image keeps its letter unless a configuration has taken it since; then it
+    // moves to a free one. An image the configuration already names is not repeated.
+    std::vector<Drive> moved;
+    if (!sources.added_file.empty()) {
+        for (ConfiguredDrive& c : read_mtools_config(sources.added_file)) {
+            Drive drive = configured(std::move(c));
+            drive.origin = DriveOrigin::added;
+            if (!exists(drive.file) || table.holding(drive.file)) continue;
+            if (table.taken(drive.letter))
+                moved.push_back(std::move(drive));
+            else
+                table.put(std::move(drive));
+        }
+    }
+    for (Drive& drive : moved) {
+        if (!table.put_next(std::move(drive))) break;
     }
 
     if (!sources.mounts_file.empty()) {
-        char next = 'C';
         for (const FatMount& mount : read_fat_mounts(sources.mounts_file)) {
-            if (!exists(mount.device)) continue;
-            bool named = std::any_of(by_letter.begin(), by_letter.end(), [&](const auto& entry) {
-                return same_file(entry.second.file, mount.device);
-            });
-            if (named) continue;
-            while (next <= 'Z' && taken[next - 'A']) ++next;
-            if (next > 'Z') break;
+            if (!exists(mount.device) || table.holding(mount.device)) continue;
             Drive drive;
-            drive.letter = next;
             drive.file = mount.device;
             drive.mount_point = mount.mount_point;
             drive.label = mount.mount_point;
-            taken[next - 'A'] = true;
-            by_letter[next] = std::move(drive);
+            drive.origin = DriveOrigin::mounted;
+            if (!table.put_next(std::move(drive))) break;
         }
     }
 
-    std::vector<Drive> drives;
-    drives.reserve(by_letter.size());
-    for (auto& [letter, drive] : by_letter) drives.push_back(std::move(drive));
-    return drives;
+    // A listed device that is mounted or configured as a whole is that drive, reached
+    // through the service when its file cannot be opened.
+    for (const Drive& device : sources.listed) {
+        Drive* known = table.holding(device.file);
+        if (known && known->partition == 0 && known->offset == 0) {
+            known->udisks_object = device.udisks_object;
+            continue;
+        }
+        if (known) continue;
+        Drive drive = device;
+        drive.origin = DriveOrigin::listed;
+        if (!table.put_next(std::move(drive))) break;
+    }
+    return table.sorted();
 }
 
 const Drive* find_drive(const std::vector<Drive>& drives, std::string_view designator) {
@@ -114,6 +192,13 @@ const Drive* find_drive(const std::vector<Drive>& drives, std::string_view desig
         if (drive.letter == letter) return &drive;
     }
     return nullptr;
+}
+
+char next_free_letter(const std::vector<Drive>& drives) {
+    for (char letter = 'C'; letter <= 'Z'; ++letter) {
+        if (!find_drive(drives, std::string(1, letter))) return letter;
+    }
+    return 0;
 }
 
 }  // namespace mirelt

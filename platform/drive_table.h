@@ -1,7 +1,8 @@
 #pragma once
 
 // The drives the viewer and the scanner know: letters bound to FAT volumes, taken from
-// mtools configuration files and from the FAT filesystems mounted on the machine.
+// mtools configuration files, the viewer's own file of added images, the FAT filesystems
+// mounted on the machine and the FAT block devices a system service (UDisks2) lists.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,10 @@
 
 namespace mirelt {
 
+// Where a drive's entry came from. The scanner finds configured and mounted drives by
+// their letters itself; the others the viewer hands to it open.
+enum class DriveOrigin { configured, added, mounted, listed };
+
 struct Drive {
     char letter = 0;           // upper case, 'A' to 'Z'
     std::string file;          // image file or block device
@@ -20,6 +25,10 @@ struct Drive {
     std::uint64_t offset = 0;  // byte offset of the volume in the file
     std::string mount_point;   // where it is mounted, if it came from the mount table
     std::string label;         // text for the drive list
+    // The block device's object on the system bus when UDisks2 lists it: the way in for a
+    // user who cannot open the device file.
+    std::string udisks_object;
+    DriveOrigin origin = DriveOrigin::configured;
 
     std::string designator() const { return std::string(1, letter) + ":"; }
 };
@@ -31,18 +40,34 @@ struct DriveSources {
     std::vector<std::string> config_files;
     // A mount table in /proc/self/mounts format; empty for none.
     std::string mounts_file;
+    // The images added in the viewer (mtools syntax), read after config_files; empty
+    // for none.
+    std::string added_file = {};
+    // Block devices listed by a system service, in its order, with file, label and
+    // udisks_object set (letters are given here). One that is the file of a drive already
+    // in the table only marks that drive with its object.
+    std::vector<Drive> listed = {};
 };
 
+// $XDG_CONFIG_HOME/mirelt95/drives.conf, or ~/.config/mirelt95/drives.conf when that is
+// unset or not absolute (home from the password database).
+std::string added_drives_file();
+
 // /etc/mtools.conf, the user's ~/.mtoolsrc (home from the password database), then
-// mtools.conf in the program directory; mounts from /proc/self/mounts.
+// mtools.conf in the program directory; added images from added_drives_file(); mounts
+// from /proc/self/mounts.
 DriveSources default_drive_sources(const std::string& app_dir);
 
-// Drives sorted by letter; only those whose file exists. faults, when given, receives the
-// drive lines that name a letter but cannot be used.
+// Drives sorted by letter; only those whose file exists (a listed device is taken as the
+// service gives it). Mounts, then listed devices, take the free letters from C: on.
+// faults, when given, receives the drive lines that name a letter but cannot be used.
 std::vector<Drive> build_drive_table(const DriveSources& sources,
                                      std::vector<DriveLineFault>* faults = nullptr);
 
 // Case-insensitive lookup by "x:" or "x"; nullptr when absent.
 const Drive* find_drive(const std::vector<Drive>& drives, std::string_view designator);
+
+// The first letter from C: that no drive of the table has; 0 when none is left.
+char next_free_letter(const std::vector<Drive>& drives);
 
 }  // namespace mirelt

@@ -36,7 +36,7 @@ class SpawnSetup {
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    int prepare(int out_write, int err_write) {
+    int prepare(int out_write, int err_write, int inherited) {
         // A group of its own, so a signal meant for the viewer's group (Ctrl+C in the
         // terminal it was started from) does not cut a scan short; default signal
         // dispositions and an empty mask whatever the viewer has set up.
@@ -54,8 +54,14 @@ class SpawnSetup {
             return e;
         if (int e = posix_spawn_file_actions_adddup2(&actions_, out_write, 1)) return e;
         if (int e = posix_spawn_file_actions_adddup2(&actions_, err_write, 2)) return e;
+        int first_closed = kInheritedFd;
+        if (inherited >= 0) {
+            if (int e = posix_spawn_file_actions_adddup2(&actions_, inherited, kInheritedFd))
+                return e;
+            first_closed = kInheritedFd + 1;
+        }
         // Nothing else of the viewer's is inherited.
-        return posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+        return posix_spawn_file_actions_addclosefrom_np(&actions_, first_closed);
     }
 
     const posix_spawnattr_t* attr() const { return &attr_; }
@@ -79,8 +85,19 @@ ChildProcess::~ChildProcess() {
     close_fd(err_fd_);
 }
 
-int ChildProcess::start(const std::vector<std::string>& argv) {
+int ChildProcess::start(const std::vector<std::string>& argv, int inherited_fd) {
     if (pid_ > 0 || argv.empty()) return EINVAL;
+    // Above the pipes' and the standard numbers, so that no dup2 in the child lands on
+    // itself (which would keep close-on-exec) or on a descriptor still to be copied.
+    int inherited = -1;
+    if (inherited_fd >= 0) {
+        inherited = ::fcntl(inherited_fd, F_DUPFD_CLOEXEC, 10);
+        if (inherited < 0) return errno;
+    }
+    struct CloseCopy {
+        int& fd;
+        ~CloseCopy() { close_fd(fd); }
+    } close_copy{inherited};
 
     std::array<int, 2> out{-1, -1};
     std::array<int, 2> err{-1, -1};
@@ -99,7 +116,7 @@ int ChildProcess::start(const std::vector<std::string>& argv) {
     char* no_environment[] = {nullptr};
 
     SpawnSetup setup;
-    int e = setup.prepare(out[1], err[1]);
+    int e = setup.prepare(out[1], err[1], inherited);
     pid_t pid = -1;
     if (e == 0)
         e = ::posix_spawn(&pid, argv[0].c_str(), setup.actions(), setup.attr(), args.data(),

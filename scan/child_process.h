@@ -20,6 +20,9 @@ namespace mirelt {
 
 enum class OutputStream { out, err };
 
+// Where a child finds the descriptor handed to it: the first after the standard three.
+inline constexpr int kInheritedFd = 3;
+
 class ChildProcess {
   public:
     ChildProcess() = default;
@@ -29,8 +32,9 @@ class ChildProcess {
     ~ChildProcess();
 
     // argv[0] is the program's path, searched nowhere. Returns 0 or the errno of the
-    // failed start (exec failures included).
-    int start(const std::vector<std::string>& argv);
+    // failed start (exec failures included). An inherited_fd of 0 or more is the one
+    // descriptor of the viewer's the child gets, as kInheritedFd; the caller keeps it.
+    int start(const std::vector<std::string>& argv, int inherited_fd = -1);
 
     pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0 && !status_; }

@@ -35,9 +35,10 @@ ScanConsole* centred_console(const ScannerCommand& cmd, QWidget* owner) {
 
 }  // namespace
 
-ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner, bool keep_output) {
+ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner, bool keep_output,
+                     int device_fd) {
     auto child = std::make_unique<ChildProcess>();
-    if (const int e = child->start(cmd.argv)) {
+    if (const int e = child->start(cmd.argv, device_fd)) {
         ExecResult failed;
         failed.start_error = std::strerror(e);
         return failed;

@@ -20,8 +20,9 @@ namespace mirelt {
 // warned on its standard error: then it stays with the output until the user closes it.
 // With `wait`, returns only after all that: meanwhile the console blocks input to the
 // application's other windows while they keep repainting. Without `wait`, returns once
-// started.
+// started. A device_fd of 0 or more is handed to it as descriptor kInheritedFd, its only
+// one beyond the standard three; the caller keeps its own.
 ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner = nullptr,
-                     bool keep_output = false);
+                     bool keep_output = false, int device_fd = -1);
 
 }  // namespace mirelt

@@ -11,6 +11,8 @@
 
 #include "mapdata/app_texts.h"
 #include "platform/user_folder.h"
+#include "scan/child_process.h"
+#include "scan/drive_access.h"
 #include "scan/exec_wait.h"
 #include "scan/scan_messages.h"
 #include "scan/scanner_command.h"
@@ -137,13 +139,22 @@ void ScanDialog::command1_click() {
     const std::string drive = state_.texts.cur_drive;
     const std::int16_t opts =
         scan_opts(check1_->isChecked(), check2_->isChecked(), check3_->isChecked());
-    const ScannerCommand cmd = scanner_command(state_.texts.app_dir, drive, opts, map_dir);
+    ScannerCommand cmd = scanner_command(state_.texts.app_dir, drive, opts, map_dir);
+    const Drive* entry = hooks_.drive ? hooks_.drive(drive) : nullptr;
+    const DriveAccess access = entry ? open_for_scanner(*entry) : DriveAccess();
+    if (access.refused()) {
+        hide();
+        scanning_ = false;
+        message(device_refused_message(shown_drive(drive).toStdString(), access.error()));
+        return;
+    }
+    if (access.fd() >= 0) add_device_fd(cmd, kInheritedFd);
     state_.texts.map_path = cmd.map_path;
     state_.texts.cmd_line = cmd.cmd_line;
 
     QWidget* owner = parentWidget() ? parentWidget() : this;
     // What the user asked the scanner to print stays in the console to be read.
-    const ExecResult result = exec_wait(cmd, true, owner, opts != 0);
+    const ExecResult result = exec_wait(cmd, true, owner, opts != 0, access.fd());
     hide();
     scanning_ = false;
     // A failed or cancelled scan must not pass off whatever older map stands at

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mapdata/state.h"
+#include "platform/drive_table.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -21,6 +22,8 @@ struct ScanHooks {
     std::function<void()> initial;                        // clears every display
     std::function<void(const std::string&)> disp_map;     // loads a map file
     std::function<void(const std::string&)> message_box;  // OK button, title "Mirelt95"
+    // The drive table's entry for a designator; nullptr when it has none.
+    std::function<const Drive*(const std::string&)> drive;
 };
 
 class ScanDialog : public QDialog {

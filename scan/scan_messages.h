@@ -18,4 +18,7 @@ std::string scan_cancelled_message(const std::string& drive);
 // dialog shows it.
 std::string scan_failure_message(const std::string& drive, const ExecResult& result);
 
+// UDisks2 would not open the drive's device (refused, authentication cancelled, gone).
+std::string device_refused_message(const std::string& drive, const std::string& error);
+
 }  // namespace mirelt

@@ -30,6 +30,12 @@ std::string command_line(const std::vector<std::string>& argv) {
     return line;
 }
 
+void add_device_fd(ScannerCommand& cmd, int fd) {
+    cmd.argv.push_back("--device-fd");
+    cmd.argv.push_back(std::to_string(fd));
+    cmd.cmd_line = command_line(cmd.argv);
+}
+
 std::string shell_quote(std::string_view word) {
     auto bare = [](unsigned char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||

@@ -27,6 +27,10 @@ std::string scan_map_path(const std::string& dir, const std::string& cur_drive);
 ScannerCommand scanner_command(const std::string& app_dir, const std::string& cur_drive,
                                std::int16_t opts, const std::string& map_dir = {});
 
+// Makes the scanner read the drive from the descriptor it inherits as `fd` rather than
+// open the drive's file itself.
+void add_device_fd(ScannerCommand& cmd, int fd);
+
 // The words of `argv`, each shell-quoted, joined by blanks.
 std::string command_line(const std::vector<std::string>& argv);
 

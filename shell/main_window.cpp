@@ -14,6 +14,7 @@
 #include "mapdata/load_failure.h"
 #include "platform/program_dir.h"
 #include "platform/user_folder.h"
+#include "scan/udisks_client.h"
 #include "shell/about_box.h"
 #include "shell/box_fit.h"
 #include "shell/drive_list.h"
@@ -53,7 +54,10 @@ std::string program_dir(const FormEnvironment& env) {
 // without drives (caption "Mirelt") rather than without a window.
 std::vector<Drive> system_drives(const DriveSources& sources) {
     try {
-        return build_drive_table(sources);
+        // Each reading asks UDisks2 afresh: sticks come and go.
+        DriveSources with_devices = sources;
+        with_devices.listed = udisks_fat_devices();
+        return build_drive_table(with_devices);
     } catch (const std::exception&) {
         return {};
     }
