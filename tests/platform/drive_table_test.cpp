@@ -113,6 +113,71 @@ TEST_F(DriveTable, MountsTakeFreeLettersFromCInTableOrder) {
     EXPECT_EQ(drives[2].mount_point, "/mnt/old");
 }
 
+Drive listed(const std::string& file, const std::string& label, const std::string& object) {
+    Drive d;
+    d.file = file;
+    d.label = label;
+    d.udisks_object = object;
+    return d;
+}
+
+// Devices UDisks2 lists come after the configured drives and the mounts. One that is
+// mounted or configured as a whole appears once, as that drive, now reachable through
+// UDisks2; one configured with a partition stays as configured.
+TEST_F(DriveTable, ListedDevicesFollowTheMountsAndAppearOnce) {
+    const std::string mounted = image("sdb1"), whole = image("sdc"), parted = image("sdd"),
+                      fresh = image("sde1"), other = image("sdf1");
+    const std::string conf =
+        config("c.conf", drive_line('c', whole) + drive_line('e', parted, "partition=1"));
+    const std::string mounts = config("mounts", mounted + " /media/STICK vfat rw 0 0\n");
+    DriveSources sources{{conf}, mounts};
+    const std::string path = "/org/freedesktop/UDisks2/block_devices/";
+    sources.listed = {listed(mounted, "STICK", path + "sdb1"), listed(whole, "WHOLE", path + "sdc"),
+                      listed(parted, "PARTED", path + "sdd"), listed(fresh, "NEW", path + "sde1"),
+                      listed(other, "sdf1", path + "sdf1")};
+    const auto drives = build_drive_table(sources);
+    ASSERT_EQ(letters(drives), "CDEFG");
+    EXPECT_EQ(drives[0].udisks_object, path + "sdc");
+    EXPECT_EQ(drives[0].label, "sdc") << "a configured drive keeps its label";
+    EXPECT_EQ(drives[0].origin, DriveOrigin::configured);
+    EXPECT_EQ(drives[1].file, mounted);
+    EXPECT_EQ(drives[1].label, "/media/STICK");
+    EXPECT_EQ(drives[1].udisks_object, path + "sdb1");
+    EXPECT_EQ(drives[1].origin, DriveOrigin::mounted);
+    EXPECT_EQ(drives[2].file, parted);
+    EXPECT_EQ(drives[2].udisks_object, "");
+    EXPECT_EQ(drives[3].file, fresh);
+    EXPECT_EQ(drives[3].label, "NEW");
+    EXPECT_EQ(drives[3].origin, DriveOrigin::listed);
+    EXPECT_EQ(drives[4].udisks_object, path + "sdf1");
+}
+
+// The images added in the viewer keep their letters across runs unless a configuration
+// has taken one since; then that image moves to the first free letter, before mounts.
+TEST_F(DriveTable, AddedImagesKeepTheirLettersUnlessTakenSince) {
+    const std::string kept = image("kept.img"), moved = image("moved.img"),
+                      named = image("named.img"), mounted = image("sdb1"),
+                      taker = image("taker.img");
+    DriveSources sources;
+    sources.config_files = {config("c.conf", drive_line('c', taker) + drive_line('h', named) +
+                                                 drive_line('d', dir.file("gone.img")))};
+    sources.added_file =
+        config("drives.conf", drive_line('g', kept) + drive_line('c', moved) +
+                                  drive_line('k', named) + drive_line('m', dir.file("lost.img")));
+    sources.mounts_file = config("mounts", mounted + " /media/X vfat rw 0 0\n");
+    const auto drives = build_drive_table(sources);
+    ASSERT_EQ(letters(drives), "CEFGH");
+    EXPECT_EQ(drives[0].file, taker);
+    EXPECT_EQ(drives[1].file, moved) << "C: taken, D: reserved by a configured drive";
+    EXPECT_EQ(drives[1].origin, DriveOrigin::added);
+    EXPECT_EQ(drives[1].label, "moved.img");
+    EXPECT_EQ(drives[2].file, mounted);
+    EXPECT_EQ(drives[3].file, kept);
+    EXPECT_EQ(drives[3].origin, DriveOrigin::added);
+    EXPECT_EQ(drives[4].file, named) << "named by the configuration, not repeated at K:";
+    EXPECT_EQ(next_free_letter(drives), 'D') << "D: is free in the table";
+}
+
 TEST_F(DriveTable, RunsOutOfLettersQuietly) {
     std::string mounts;
     for (int i = 0; i < 30; ++i) {

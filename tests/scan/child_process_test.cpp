@@ -68,6 +68,44 @@ TEST(ChildProcess, PassesExactlyTheScannerArgumentsAndNoEnvironment) {
     }
 }
 
+// A drive opened by the viewer reaches the scanner as descriptor 3 and is named on its
+// command line; still nothing else of the viewer's is inherited, and the environment
+// stays empty. Whatever number the viewer's descriptor has, 3 included.
+TEST(ChildProcess, HandsOverTheDeviceAsDescriptorThreeAndNothingElse) {
+    TempDir tmp;
+    ProbeFd probe;
+    const std::string app_dir = tmp.subdir("app");
+    test::place_stand_in(app_dir, StandIn{});
+    const std::string device = app_dir + "/device.img";
+    test::write_file(device, std::string(4096, 'd'));
+    for (const int number : {3, 57}) {
+        SCOPED_TRACE(number);
+        const int opened = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(opened, 0);
+        ASSERT_EQ(::dup3(opened, number, O_CLOEXEC), number);
+        if (opened != number) ::close(opened);
+
+        ScannerCommand cmd = scanner_command(app_dir, "D:", 4);
+        add_device_fd(cmd, kInheritedFd);
+        EXPECT_EQ(cmd.cmd_line,
+                  app_dir + "/mirelt7 D: 4 " + app_dir + "/Mirelt_D.mxt --device-fd 3");
+        ChildProcess child;
+        ASSERT_EQ(child.start(cmd.argv, number), 0);
+        Collected output;
+        child.run_to_end(output.sink());
+        ASSERT_TRUE(child.result().succeeded());
+        EXPECT_EQ(::fcntl(number, F_GETFD), FD_CLOEXEC) << "the viewer keeps its own, unchanged";
+        ::close(number);
+
+        const Record record = test::read_record(app_dir);
+        EXPECT_EQ(record.args, (std::vector<std::string>{"D:", "4", app_dir + "/Mirelt_D.mxt",
+                                                         "--device-fd", "3"}));
+        EXPECT_EQ(record.fd3, device);
+        EXPECT_FALSE(record.saw_inherited_fd);
+        EXPECT_TRUE(record.env.empty()) << testing::PrintToString(record.env);
+    }
+}
+
 TEST(ChildProcess, ReportsStatusAndLastErrorLine) {
     struct Case {
         int exit_code;

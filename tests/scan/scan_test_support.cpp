@@ -38,6 +38,7 @@ void place_stand_in(const std::string& app_dir, const StandIn& behaviour) {
     std::ostringstream s;
     s << "#!/usr/bin/perl\n"
          "use strict; use warnings;\n"
+         "my $fd3 = readlink(\"/proc/$$/fd/3\");\n"
          "(my $dir = $0) =~ s{/[^/]*$}{};\n"
          "my $stdin = do { local $/; my $t = <STDIN>; defined $t ? $t : '' };\n"
          "open(my $rec, '>', \"$dir/record.txt\") or die \"record: $!\\n\";\n"
@@ -49,6 +50,7 @@ void place_stand_in(const std::string& app_dir, const StandIn& behaviour) {
          "print $rec 'probe=', (-e \"/proc/$$/fd/"
       << kProbeFd
       << "\" ? 'open' : 'closed'), \"\\n\";\n"
+         "print $rec 'fd3=', (defined $fd3 ? $fd3 : ''), \"\\n\";\n"
          "close $rec;\n"
          "$| = 1; select(STDERR); $| = 1; select(STDOUT);\n"
          "print STDOUT "
@@ -84,6 +86,7 @@ Record read_record(const std::string& app_dir) {
         if (key == "group") record.own_group = value == "own";
         if (key == "stdin") record.stdin_empty = value == "empty";
         if (key == "probe") record.saw_inherited_fd = value == "open";
+        if (key == "fd3") record.fd3 = value;
     }
     return record;
 }

@@ -35,6 +35,7 @@ struct Record {
     bool own_group = false;  // it leads a process group of its own
     bool stdin_empty = false;
     bool saw_inherited_fd = false;
+    std::string fd3;  // what its descriptor 3 is open on, when read before it opened any
 };
 // What the stand-in recorded in app_dir; throws if it never ran.
 Record read_record(const std::string& app_dir);
