@@ -62,4 +62,9 @@ FoundVolume find_volume(BlockSource& file) {
     }
 }
 
+FoundVolume find_volume_in_file(const std::string& path) {
+    FileBlockSource file(path);
+    return find_volume(file);
+}
+
 }  // namespace mirelt

@@ -4,6 +4,7 @@
 // partition, the way mtools reads offset= and partition=.
 
 #include <cstdint>
+#include <string>
 
 #include "scanner/block_source.h"
 
@@ -26,5 +27,8 @@ VolumeExtent locate_volume(BlockSource& file, std::uint64_t offset, int partitio
 // FAT boot sector stands there, otherwise partition 1 of its partition table when that is
 // a FAT volume. Throws ScanError with the boot sector check's reason for the start.
 FoundVolume find_volume(BlockSource& file);
+
+// find_volume on a file opened for it, as the scanner opens a drive's file.
+FoundVolume find_volume_in_file(const std::string& path);
 
 }  // namespace mirelt

@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
+#include <algorithm>
 #include <cmath>
 
 #include "mapdata/app_texts.h"
@@ -19,6 +23,7 @@
 #include "shell/box_fit.h"
 #include "shell/drive_list.h"
 #include "shell/map_pointer.h"
+#include "shell/image_drives.h"
 #include "shell/menu_commands.h"
 #include "shell/mount_watcher.h"
 #include "shell/startup_drive.h"
@@ -117,6 +122,7 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     fill_drive_list();
     widgets_.drive2->setCurrentIndex(-1);
     widgets_.drive2->setFocus(Qt::OtherFocusReason);  // the first control in the Tab order
+    setAcceptDrops(true);
     connect(widgets_.drive2, &QComboBox::currentIndexChanged, this, &MainWindow::drive_changed);
     connect(widgets_.drive2, &DriveList::about_to_open, this, &MainWindow::refresh_drives);
     if (drive_sources_) {
@@ -205,6 +211,48 @@ void MainWindow::refresh_drives() {
         // The selected drive has gone: a scan must not start on it.
         state_.texts.cur_drive.clear();
         set_caption(kDesignCaption);
+    }
+}
+
+void MainWindow::add_image(const std::string& path) {
+    const ImageAddition added = add_image_drive(path, drives_, added_drives_file());
+    if (!added.message.empty()) {
+        message_box(added.message);
+        return;
+    }
+    if (!added.known) refresh_drives();
+    // Read back, the image may have another letter than the one it was given.
+    const Drive* drive = drive_of_file(drives_, added.file);
+    if (!drive) {
+        message_box("ファイル " + path + " をドライブに加えられません。\n" +
+                    "ドライブの一覧に現れません。");
+        return;
+    }
+    widgets_.drive2->setCurrentIndex(static_cast<int>(drive - drives_.data()));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() &&
+        std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    std::vector<std::string> files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+    }
+    if (files.empty()) return;
+    event->acceptProposedAction();
+    for (const std::string& file : files) {
+        if (is_map_file_name(file)) {
+            // As クラスタ表示 loads a chosen file.
+            initial();
+            menus_->disp_map(file);
+        } else {
+            add_image(file);
+        }
     }
 }
 

@@ -64,6 +64,10 @@ class MainWindow : public QMainWindow, public LoadHost {
     // when it is still there; otherwise no drive is selected. Runs when the drive list
     // opens, when the scan dialog opens and when the system's mounts change.
     void refresh_drives();
+
+    // A disk image as a drive of its own (see image_drives.h), selected; a file that is
+    // not a FAT volume gives a message and adds nothing.
+    void add_image(const std::string& path);
     void initial() { stats_.initial(); }
 
     // Replaces the message box (tests, offscreen rendering).
@@ -92,9 +96,15 @@ class MainWindow : public QMainWindow, public LoadHost {
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+  protected:
+    // Disk images dropped on the window are added; a dropped map loads.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
   private:
     void place_controls();
     void drive_changed(int index);
+    void fill_drive_list();
     void select_startup_drive();
     void fill_drive_list();
 

@@ -1,0 +1,82 @@
+#include "shell/image_drives.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "platform/added_drives.h"
+#include "scanner/scan_error.h"
+#include "scanner/volume_location.h"
+
+namespace mirelt {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string refusal(const std::string& path, const std::string& reason) {
+    return "ファイル " + path + " をドライブに加えられません。\n" + reason;
+}
+
+}  // namespace
+
+const Drive* drive_of_file(const std::vector<Drive>& drives, const std::string& file) {
+    for (const Drive& drive : drives) {
+        std::error_code error;
+        if (drive.file == file || fs::equivalent(drive.file, file, error)) return &drive;
+    }
+    return nullptr;
+}
+
+bool is_map_file_name(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".mxt";
+}
+
+ImageAddition add_image_drive(const std::string& path, const std::vector<Drive>& drives,
+                              const std::string& conf) {
+    ImageAddition added;
+    std::error_code error;
+    added.file = fs::absolute(path, error).lexically_normal().string();
+    if (error) {
+        added.message = refusal(path, error.message());
+        return added;
+    }
+    if (const Drive* drive = drive_of_file(drives, added.file)) {
+        added.letter = drive->letter;
+        added.known = true;
+        return added;
+    }
+    FoundVolume volume;
+    try {
+        volume = find_volume_in_file(added.file);
+    } catch (const ScanError& e) {
+        added.message = refusal(path, e.what());
+        return added;
+    }
+    const char letter = next_free_letter(drives);
+    if (letter == 0) {
+        added.message = refusal(path, "空いているドライブ文字がありません。");
+        return added;
+    }
+    const std::string line = added_drive_line(letter, added.file, volume.partition);
+    if (line.empty()) {
+        added.message = refusal(path, "名前に \" や改行を含むファイルは加えられません。");
+        return added;
+    }
+    if (conf.empty()) {
+        added.message = refusal(path, "ドライブを記録する設定フォルダが分かりません。");
+        return added;
+    }
+    if (std::string why = append_added_drive(conf, line); !why.empty()) {
+        added.message = refusal(path, why);
+        return added;
+    }
+    added.letter = letter;
+    return added;
+}
+
+}  // namespace mirelt

@@ -1,0 +1,215 @@
+// Disk images added without editing a configuration file: dropped on the real window
+// (drag enter and drop delivered to its window, as the window system delivers them), a
+// map dropped loads, a partitioned image finds its partition and scans with the real
+// mirelt7, a file that is no FAT volume adds nothing, and the added drives come back at
+// the next start even when a configuration has taken a letter since.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "scan/scan_dialog.h"
+#include "shell/main_window.h"
+#include "shell/window_menus.h"
+#include "tests/scan/scan_test_support.h"
+
+namespace mirelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+void must(const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::vector<std::string> list_texts(const MainWindow& window) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < window.widgets().drive2->count(); ++i)
+        texts.push_back(window.widgets().drive2->itemText(i).toStdString());
+    return texts;
+}
+
+class ImageDrop : public testing::Test {
+  protected:
+    void SetUp() override {
+        config_home = tmp.subdir("config");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_home));
+        conf = config_home + "/mirelt95/drives.conf";
+        app_dir = tmp.subdir("app");
+        fs::copy_file(MIRELT7_PATH, app_dir + "/mirelt7");
+        floppy = tmp.path() + "/floppy.img";
+        must("mkfs.fat -C -F 12 -n CONF " + floppy + " 1440 >/dev/null");
+        test::write_file(app_dir + "/mtools.conf", "drive c: file=\"" + floppy + "\"\n");
+    }
+    void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
+
+    std::unique_ptr<MainWindow> start() {
+        FormEnvironment env;
+        env.screen_pixels = QSize(1024, 768);
+        env.twips_per_pixel = 15;
+        env.app_dir = app_dir;
+        auto window = std::make_unique<MainWindow>(env);
+        window->set_message_sink([this](const std::string& text) { messages.push_back(text); });
+        window->show();
+        return window;
+    }
+
+    // Drag enter, then drop, at the middle of the cluster map: the window must take the
+    // drop for its child.
+    bool drop(MainWindow& window, const std::vector<std::string>& files) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const std::string& f : files)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f)));
+        data.setUrls(urls);
+        QWindow* handle = window.windowHandle();
+        const QWidget* map = window.findChild<QWidget*>("Picture1");
+        const QPointF at = map->mapTo(&window, map->rect().center());
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &dropped);
+        return dropped.isAccepted();
+    }
+
+    std::string make_image(const std::string& name, const std::string& label) {
+        const std::string image = tmp.path() + "/" + name;
+        must("mkfs.fat -C -F 16 -s 1 -n " + label + " '" + image + "' 8192 >/dev/null");
+        return image;
+    }
+
+    test::TempDir tmp{"imagedrop"};
+    std::string config_home, conf, app_dir, floppy;
+    std::vector<std::string> messages;
+};
+
+TEST_F(ImageDrop, ADroppedImageBecomesTheNextFreeDriveSelectedAndKept) {
+    const std::string image = make_image("stick one.img", "DROPPED");
+    auto window = start();
+    const char letter = next_free_letter(window->drives());
+    ASSERT_NE(letter, 0);
+    const std::string designator = std::string(1, letter) + ":";
+    const std::size_t before = window->drives().size();
+
+    ASSERT_TRUE(drop(*window, {image}));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(window->drives().size(), before + 1);
+    const Drive* added = find_drive(window->drives(), designator);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->file, image);
+    EXPECT_EQ(added->partition, 0);
+    EXPECT_EQ(window->widgets().drive2->currentText().toStdString(),
+              std::string(1, char(letter + 32)) + ": [stick one.img]");
+    EXPECT_EQ(window->state().texts.cur_drive, designator);
+    EXPECT_EQ(window->windowTitle().toStdString(), "ドライブ " + designator);
+    EXPECT_EQ(test::read_file(conf),
+              "drive " + std::string(1, char(letter + 32)) + ": file=\"" + image + "\"\n");
+
+    // Dropped again, under another name: selected, not added twice.
+    window->widgets().drive2->setCurrentIndex(0);
+    ASSERT_TRUE(drop(*window, {tmp.path() + "/./stick one.img"}));
+    EXPECT_EQ(window->drives().size(), before + 1);
+    EXPECT_EQ(window->state().texts.cur_drive, designator);
+    EXPECT_EQ(test::read_file(conf).size(),
+              std::string("drive x: file=\"\"\n").size() + image.size());
+}
+
+// A partitioned image gets partition=1 and scans, as the user would go on, with the real
+// scanner: the map of the partition's volume loads.
+TEST_F(ImageDrop, APartitionedImageFindsItsPartitionAndScans) {
+    const std::string image = tmp.path() + "/parted.img";
+    const std::string part = tmp.path() + "/part.img";
+    must("mkfs.fat -C -F 16 -s 1 -n INSIDE " + part + " 8192 >/dev/null");
+    must("truncate -s 9437184 " + image);
+    must("printf 'start=2048, size=16384, type=c\\n' | sfdisk -q " + image);
+    must("dd if=" + part + " of=" + image + " bs=1M seek=1 conv=notrunc status=none");
+    test::write_file(tmp.path() + "/f.txt", std::string(5000, 'f'));
+    must("mcopy -i " + image + "@@1M " + tmp.path() + "/f.txt ::/INPART.TXT");
+
+    auto window = start();
+    const char letter = next_free_letter(window->drives());
+    ASSERT_TRUE(drop(*window, {image}));
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    const Drive* added = find_drive(window->drives(), std::string(1, letter));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->partition, 1);
+    EXPECT_NE(test::read_file(conf).find("\" partition=1\n"), std::string::npos);
+
+    window->menuBar()->findChild<QAction*>("serchItem0")->trigger();
+    window->menus().scan_dialog()->findChild<QPushButton*>("Command1")->click();
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(window->state().drive.map_drive, std::string(1, letter) + ":");
+    EXPECT_EQ(window->state().drive.total_clusters, 16223) << "the partition's FAT16 volume";
+    EXPECT_EQ(window->state().stats.cat_table[7][1], 1) << "INPART.TXT";
+}
+
+TEST_F(ImageDrop, AFileThatIsNoFatVolumeAddsNothing) {
+    const std::string text = tmp.path() + "/notes.txt";
+    test::write_file(text, std::string(2048, 'n'));
+    auto window = start();
+    const auto before = list_texts(*window);
+    ASSERT_TRUE(drop(*window, {text}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(
+                  "ファイル " + text + " をドライブに加えられません。\nnot a FAT volume", 0),
+              0u)
+        << messages[0];
+    EXPECT_EQ(list_texts(*window), before);
+    EXPECT_FALSE(test::exists(conf));
+}
+
+TEST_F(ImageDrop, ADroppedMapLoadsAsTheOpenCommandLoadsIt) {
+    const std::string map = tmp.path() + "/saved.MXT";
+    test::write_file(map, test::known_map("C:"));
+    auto window = start();
+    ASSERT_TRUE(drop(*window, {map}));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(window->state().drive.map_drive, "C:");
+    EXPECT_GT(window->state().drive.total_clusters, 0);
+    EXPECT_EQ(window->state().texts.cur_drive, "C:");
+    EXPECT_FALSE(test::exists(conf)) << "a map is not a drive";
+}
+
+// drives.conf gave the image D:; since then the program's mtools.conf has given D: to
+// another image. At the next start both are there, the added one at the next free letter.
+TEST_F(ImageDrop, AddedDrivesComeBackAfterARestartEvenWhenTheirLetterWasTaken) {
+    const std::string image = make_image("kept.img", "KEPT");
+    {
+        auto window = start();
+        ASSERT_TRUE(drop(*window, {image}));
+        ASSERT_TRUE(messages.empty()) << messages.front();
+    }
+    const std::string first = test::read_file(conf);
+    ASSERT_EQ(first.rfind("drive ", 0), 0u);
+    const char letter = static_cast<char>(first[6] - 32);
+    const std::string other = make_image("other.img", "OTHER");
+    test::write_file(app_dir + "/mtools.conf", "drive c: file=\"" + floppy + "\"\ndrive " +
+                                                   std::string(1, letter) + ": file=\"" + other +
+                                                   "\"\n");
+    auto window = start();
+    const Drive* configured = find_drive(window->drives(), std::string(1, letter));
+    ASSERT_NE(configured, nullptr);
+    EXPECT_EQ(configured->file, other);
+    const auto kept = std::find_if(window->drives().begin(), window->drives().end(),
+                                   [&](const Drive& d) { return d.file == image; });
+    ASSERT_NE(kept, window->drives().end());
+    EXPECT_GT(kept->letter, letter);
+    EXPECT_EQ(kept->origin, DriveOrigin::added);
+}
+
+}  // namespace
+}  // namespace mirelt
