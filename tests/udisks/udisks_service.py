@@ -9,7 +9,8 @@ DEVICES_JSON is a list of objects: name (the object's last path element), device
 Device property), image (the file OpenDevice hands out, opened at start so that it may
 be made unreadable afterwards), type (IdType), label (IdLabel), hint_ignore (HintIgnore),
 refuse ([error name, text]: OpenDevice fails so), gone (listed but no longer there).
-Each OpenDevice call is appended to READY_FILE.calls as "name mode options".
+Each OpenDevice call is appended to READY_FILE.calls as "name mode options interaction",
+interaction telling whether the caller allowed interactive authorization.
 Once the name is owned, READY_FILE is written."""
 
 import json
@@ -39,10 +40,13 @@ class Block(dbus.service.Object):
         self.calls_file = calls_file
         self.fd = os.open(device["image"], os.O_RDONLY) if device.get("image") else -1
 
-    @dbus.service.method(BLOCK, in_signature="sa{sv}", out_signature="h")
-    def OpenDevice(self, mode, options):
+    @dbus.service.method(BLOCK, in_signature="sa{sv}", out_signature="h", message_keyword="message")
+    def OpenDevice(self, mode, options, message):
+        interaction = ("interactive" if message.get_allow_interactive_authorization()
+                       else "non-interactive")
         with open(self.calls_file, "a") as calls:
-            calls.write("%s %s %s\n" % (self.device["name"], mode, json.dumps(dict(options))))
+            calls.write("%s %s %s %s\n" % (self.device["name"], mode, json.dumps(dict(options)),
+                                            interaction))
         refuse = self.device.get("refuse")
         if refuse:
             raise dbus.exceptions.DBusException(refuse[1], name=refuse[0])

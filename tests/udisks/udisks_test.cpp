@@ -221,7 +221,8 @@ TEST_F(UDisks, AUserWithoutRightsSeesTheStickScansItAndLoadsItsMap) {
     EXPECT_EQ(p.values["caption"], "ドライブ D:");
     EXPECT_EQ(p.values["cmd"],
               app_dir + "/mirelt7 D: 0 " + app_dir + "/Mirelt_D.mxt --device-fd 3");
-    EXPECT_EQ(calls(), "sdb1 r {}\n") << "OpenDevice(\"r\", {}) once";
+    EXPECT_EQ(calls(), "sdb1 r {} interactive\n")
+        << "OpenDevice(\"r\", {}) once, polkit allowed to ask";
     // DATA, and B.TXT and A.TXT: the map of the stick was loaded.
     EXPECT_EQ(p.values["loaded"], "D: " + total + " dirs 1 files 2");
 }
@@ -252,7 +253,8 @@ TEST_F(UDisks, ARefusalOrAVanishedDeviceEndsInTheFailureMessage) {
         EXPECT_EQ(p.values["loaded"], " 0 dirs 0 files 0") << "nothing loaded";
         EXPECT_FALSE(test::exists(app_dir + "/Mirelt_" + std::string(1, c.drive[0]) + ".mxt"));
     }
-    EXPECT_EQ(calls(), "sdb1 r {}\n") << "the vanished device has no object left to call";
+    EXPECT_EQ(calls(), "sdb1 r {} interactive\n")
+        << "the vanished device has no object left to call";
 }
 
 TEST_F(UDisks, WithoutABusOrWithoutUDisksTheDriveListIsAsBefore) {
