@@ -18,13 +18,13 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "scan/scan_dialog.h"
 #include "shell/main_window.h"
 #include "shell/window_menus.h"
 #include "tests/scan/scan_test_support.h"
+#include "tests/support/child.h"
 
 namespace mirelt {
 namespace {
@@ -32,7 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void must(const std::string& command) {
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const test::ChildOutcome outcome = test::run_shell(command);
+    ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.out;
 }
 
 std::vector<std::string> list_texts(const MainWindow& window) {

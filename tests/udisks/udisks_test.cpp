@@ -4,15 +4,11 @@
 // vanished device end in the scan-failure message; without a bus or without UDisks2 the
 // drive list is as before.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -21,59 +17,17 @@
 #include <thread>
 #include <vector>
 
-#include "tests/scan/scan_test_support.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirelt {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr uid_t kNobody = 65534;
-
-void must(const std::string& command) {
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// A child process of the test's own, killed with its group at the end.
-class Child {
-  public:
-    // stdout_file: where its standard output goes; empty for /dev/null.
-    Child(const std::vector<std::string>& argv, const std::string& stdout_file) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setpgid(0, 0);
-            const int out = stdout_file.empty()
-                                ? ::open("/dev/null", O_WRONLY)
-                                : ::open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, 1);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ <= 0) return;
-        ::kill(-pid_, SIGTERM);
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-  private:
-    pid_t pid_ = -1;
-};
 
 // The data clusters of an image as fsck.fat counts them ("... files, used/total clusters").
 std::string fsck_total_clusters(const std::string& image) {
-    std::string out;
-    if (FILE* pipe = ::popen(("fsck.fat -n " + image + " 2>&1").c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
+    const std::string out = test::run_shell("fsck.fat -n '" + image + "'").out;
     const std::size_t end = out.rfind(" clusters");
     const std::size_t slash = out.rfind('/', end);
     return end == std::string::npos || slash == std::string::npos
@@ -111,26 +65,26 @@ class UDisks : public testing::Test {
                                                   fs::perms::others_read);
         // A configured drive, so that the listed devices come after it.
         const std::string floppy = tmp.path() + "/floppy.img";
-        must("mkfs.fat -C -F 12 -n CONF " + floppy + " 1440 >/dev/null");
+        test::run_tool({"/sbin/mkfs.fat", "-C", "-F", "12", "-n", "CONF", floppy, "1440"});
         test::write_file(app_dir + "/mtools.conf", "drive c: file=\"" + floppy + "\"\n");
 
         stick = tmp.path() + "/stick.img";
-        must("mkfs.fat -C -F 16 -s 1 -n USBSTICK " + stick + " 8192 >/dev/null");
+        test::run_tool(
+            {"/sbin/mkfs.fat", "-C", "-F", "16", "-s", "1", "-n", "USBSTICK", stick, "8192"});
         test::write_file(tmp.path() + "/a.txt", std::string(3000, 'a'));
-        must("mmd -i " + stick + " ::/DATA");
-        must("mcopy -i " + stick + " " + tmp.path() + "/a.txt ::/DATA/A.TXT");
-        must("mcopy -i " + stick + " " + tmp.path() + "/a.txt ::/B.TXT");
+        test::run_tool({"/usr/bin/mmd", "-i", stick, "::/DATA"});
+        test::run_tool({"/usr/bin/mcopy", "-i", stick, tmp.path() + "/a.txt", "::/DATA/A.TXT"});
+        test::run_tool({"/usr/bin/mcopy", "-i", stick, tmp.path() + "/a.txt", "::/B.TXT"});
     }
 
     void start_bus() {
-        const std::string address_file = tmp.path() + "/bus-address";
-        bus = std::make_unique<Child>(
-            std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" BUS_CONFIG,
-                                     "--nofork", "--print-address=1"},
-            address_file);
-        ASSERT_TRUE(wait_for_file(address_file));
-        address = test::read_file(address_file);
-        address.erase(address.find('\n'));
+        bus = std::make_unique<test::Child>(std::vector<std::string>{
+            "/usr/bin/dbus-daemon", "--config-file=" BUS_CONFIG, "--nofork", "--print-address=1"});
+        ASSERT_TRUE(bus->started());
+        // The daemon prints its address once it listens.
+        char c = 0;
+        while (::read(bus->out_fd(), &c, 1) == 1 && c != '\n') address += c;
+        ASSERT_FALSE(address.empty()) << "dbus-daemon gave no address";
     }
 
     // The stand-in service with these devices (JSON objects, see udisks_service.py).
@@ -139,8 +93,8 @@ class UDisks : public testing::Test {
         const std::string json = tmp.path() + "/devices.json";
         test::write_file(json, "[" + devices + "]");
         ready = tmp.path() + "/ready";
-        service = std::make_unique<Child>(
-            std::vector<std::string>{"/usr/bin/python3", UDISKS_SERVICE, address, json, ready}, "");
+        service = std::make_unique<test::Child>(
+            std::vector<std::string>{"/usr/bin/python3", UDISKS_SERVICE, address, json, ready});
         ASSERT_TRUE(wait_for_file(ready)) << "the stand-in UDisks2 did not start";
         fs::permissions(stick, fs::perms::none);
     }
@@ -153,28 +107,19 @@ class UDisks : public testing::Test {
 
     // The viewer as the unprivileged user, with the given system bus.
     Probe probe(const std::vector<std::string>& args, const std::string& system_bus) {
-        const std::string out = tmp.path() + "/probe.out";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-                ::_exit(126);
-            ::clearenv();
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", system_bus.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (tmp.path() + "/config").c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(VIEWER_PROBE), app_dir.data()};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(VIEWER_PROBE, argv.data());
-            ::_exit(127);
-        }
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", system_bus.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (tmp.path() + "/config").c_str(), 1);
+        std::vector<std::string> argv{VIEWER_PROBE, app_dir};
+        argv.insert(argv.end(), args.begin(), args.end());
+        test::ChildOptions as_user;
+        as_user.as_nobody = true;
+        const test::ChildOutcome outcome = test::run_child(argv, as_user);
+        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        ::unsetenv("XDG_CONFIG_HOME");
         Probe p;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream lines(test::read_file(out));
+        p.status = outcome.status;
+        std::istringstream lines(outcome.out);
         for (std::string line; std::getline(lines, line);) {
             const std::size_t tab = line.find('\t');
             const std::string key = line.substr(0, tab), value = line.substr(tab + 1);
@@ -193,8 +138,8 @@ class UDisks : public testing::Test {
     test::TempDir tmp{"udisks"};
     std::string app_dir = tmp.subdir("app");
     std::string stick;
-    std::unique_ptr<Child> bus;
-    std::unique_ptr<Child> service;
+    std::unique_ptr<test::Child> bus;
+    std::unique_ptr<test::Child> service;
     std::string address;
     std::string ready;
 };
