@@ -87,8 +87,11 @@ TEST(ChildProcess, HandsOverTheDeviceAsDescriptorThreeAndNothingElse) {
 
         ScannerCommand cmd = scanner_command(app_dir, "D:", 4);
         add_device_fd(cmd, kInheritedFd);
-        EXPECT_EQ(cmd.cmd_line,
-                  app_dir + "/mirelt7 D: 4 " + app_dir + "/Mirelt_D.mxt --device-fd 3");
+        std::string expected = app_dir;
+        expected += "/mirelt7 D: 4 ";
+        expected += app_dir;
+        expected += "/Mirelt_D.mxt --device-fd 3";
+        EXPECT_EQ(cmd.cmd_line, expected);
         ChildProcess child;
         ASSERT_EQ(child.start(cmd.argv, number), 0);
         Collected output;
