@@ -106,7 +106,6 @@ class MainWindow : public QMainWindow, public LoadHost {
     void drive_changed(int index);
     void fill_drive_list();
     void select_startup_drive();
-    void fill_drive_list();
 
     double tpp_;
     WindowLayout layout_;

@@ -21,6 +21,7 @@
 #include <filesystem>
 
 #include "scan/scan_dialog.h"
+#include "shell/drive_list.h"
 #include "shell/main_window.h"
 #include "shell/window_menus.h"
 #include "tests/scan/scan_test_support.h"
