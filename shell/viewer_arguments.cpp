@@ -52,20 +52,23 @@ ViewerArguments parse_viewer_arguments(const std::vector<std::string>& args) {
         }
     }
     if (!unknown.empty()) return usage_error("unknown option " + unknown);
-    if (files.size() > 1) return usage_error("only one map file can be opened");
+    if (files.size() > 1) return usage_error("only one map file or disk image can be opened");
     ViewerArguments a;
     if (files.empty()) return a;
-    if (!has_map_extension(files[0]) && !starts_with_header_record(files[0]))
-        return usage_error(files[0] + ": not a cluster map file (.mxt)");
-    a.map_file = files[0];
+    if (has_map_extension(files[0]) || starts_with_header_record(files[0])) {
+        a.map_file = files[0];
+    } else {
+        a.image_file = files[0];
+    }
     return a;
 }
 
 std::string viewer_usage() {
-    return "usage: mirelt95 [FILE.mxt]\n"
+    return "usage: mirelt95 [FILE.mxt | IMAGE]\n"
            "Shows how the clusters of a FAT drive are allocated.\n"
            "\n"
            "  FILE.mxt   load this cluster map at once\n"
+           "  IMAGE      add this disk image to the drives and select it, ready to scan\n"
            "  --help     print this text and exit\n"
            "  --version  print the version and exit\n";
 }

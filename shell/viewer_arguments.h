@@ -1,6 +1,6 @@
 #pragma once
 
-// The viewer's command line: mirelt95 [--help | --version | FILE.mxt].
+// The viewer's command line: mirelt95 [--help | --version | FILE.mxt | IMAGE].
 
 #include <string>
 #include <vector>
@@ -10,14 +10,16 @@ namespace mirelt {
 struct ViewerArguments {
     enum class Action { run, help, version, usage_error };
     Action action = Action::run;
-    std::string map_file;  // run: the map to load at once, empty for none
-    std::string error;     // usage_error: what is wrong, for stderr
+    std::string map_file;         // run: the map to load at once, empty for none
+    std::string error;            // usage_error: what is wrong, for stderr
+    std::string image_file = {};  // run: a disk image to add to the drives and select
 };
 
 // `args` without the program name, after the window system took its own options. "--"
 // ends the options. --help or --version anywhere wins over everything else. A map is a
 // name ending in .mxt in any case (it need not exist: the loader reports that) or a file
-// that starts with a header record.
+// that starts with a header record; any other file is a disk image (the window checks it
+// and says why when it is none).
 ViewerArguments parse_viewer_arguments(const std::vector<std::string>& args);
 
 // Texts printed for --help and --version, each ending with a line end.

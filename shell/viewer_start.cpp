@@ -14,6 +14,11 @@ std::unique_ptr<MainWindow> start_viewer(const ViewerArguments& args, FormEnviro
         MainWindow* w = window.get();
         QTimer::singleShot(0, w, [w, file] { w->menus().commands().load_map(file); });
     }
+    if (!args.image_file.empty()) {
+        const std::string file = args.image_file;
+        MainWindow* w = window.get();
+        QTimer::singleShot(0, w, [w, file] { w->add_image(file); });
+    }
     return window;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The viewer as it starts: the main window shown, and a map named on the command line
-// loaded at once, as クラスタ表示 loads a chosen file.
+// loaded at once, as クラスタ表示 loads a chosen file, or a disk image named there added
+// to the drives and selected, as a dropped one is.
 
 #include <QApplication>
 #include <memory>
@@ -11,7 +12,8 @@
 
 namespace mirelt {
 
-// Shows the main window maximised; the map of `args` loads once the event loop runs.
+// Shows the main window maximised; the map of `args` loads (or its image is added) once
+// the event loop runs.
 std::unique_ptr<MainWindow> start_viewer(const ViewerArguments& args, FormEnvironment env = {});
 
 }  // namespace mirelt

@@ -22,7 +22,10 @@
 
 #include "scan/scan_dialog.h"
 #include "shell/drive_list.h"
+#include "shell/image_drives.h"
 #include "shell/main_window.h"
+#include "shell/viewer_arguments.h"
+#include "shell/viewer_start.h"
 #include "shell/window_menus.h"
 #include "tests/scan/scan_test_support.h"
 #include "tests/support/child.h"
@@ -58,12 +61,16 @@ class ImageDrop : public testing::Test {
     }
     void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
 
-    std::unique_ptr<MainWindow> start() {
+    FormEnvironment environment() const {
         FormEnvironment env;
         env.screen_pixels = QSize(1024, 768);
         env.twips_per_pixel = 15;
         env.app_dir = app_dir;
-        auto window = std::make_unique<MainWindow>(env);
+        return env;
+    }
+
+    std::unique_ptr<MainWindow> start() {
+        auto window = std::make_unique<MainWindow>(environment());
         window->set_message_sink([this](const std::string& text) { messages.push_back(text); });
         window->show();
         return window;
@@ -157,6 +164,37 @@ TEST_F(ImageDrop, APartitionedImageFindsItsPartitionAndScans) {
     EXPECT_EQ(window->state().drive.map_drive, std::string(1, letter) + ":");
     EXPECT_EQ(window->state().drive.total_clusters, 16223) << "the partition's FAT16 volume";
     EXPECT_EQ(window->state().stats.cat_table[7][1], 1) << "INPART.TXT";
+}
+
+// mirelt95 IMAGE: the same as a drop, once the window is up; a file that is no FAT
+// volume gives the window's message naming it.
+TEST_F(ImageDrop, AnImageOnTheCommandLineIsAddedAndSelected) {
+    const std::string image = make_image("card.img", "CMDLINE");
+    const std::string not_fat = tmp.path() + "/notes.txt";
+    test::write_file(not_fat, std::string(4096, 'x'));
+    for (const std::string& file : {image, not_fat}) {
+        SCOPED_TRACE(file);
+        messages.clear();
+        const ViewerArguments args = parse_viewer_arguments({file});
+        ASSERT_EQ(args.action, ViewerArguments::Action::run);
+        ASSERT_EQ(args.image_file, file);
+        const auto window = start_viewer(args, environment());
+        window->set_message_sink([this](const std::string& text) { messages.push_back(text); });
+        const std::size_t before = window->drives().size();
+        QCoreApplication::processEvents();  // the start's queued addition
+        if (file == not_fat) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find("notes.txt"), std::string::npos) << messages[0];
+            EXPECT_EQ(window->drives().size(), before);
+            continue;
+        }
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        const Drive* added = drive_of_file(window->drives(), image);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(window->state().texts.cur_drive, added->designator());
+        EXPECT_EQ(window->windowTitle().toStdString(), "ドライブ " + added->designator());
+        EXPECT_NE(test::read_file(conf).find(image), std::string::npos);
+    }
 }
 
 TEST_F(ImageDrop, AFileThatIsNoFatVolumeAddsNothing) {

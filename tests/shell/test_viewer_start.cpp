@@ -41,6 +41,7 @@ TEST(ViewerArguments, HelpVersionMapAndMistakes) {
         Action action;
         std::string map_file;
         std::string error_part;
+        std::string image_file = "";
     };
     const Case cases[] = {
         {{}, Action::run, "", ""},
@@ -52,17 +53,21 @@ TEST(ViewerArguments, HelpVersionMapAndMistakes) {
         {{"--version"}, Action::version, "", ""},
         // Help and version win over anything else on the line.
         {{"map.mxt", "--bogus", "--version"}, Action::version, "", ""},
-        {{"--", "--help"}, Action::usage_error, "", "--help"},
+        // After "--" a name is a file, even one that looks like an option.
+        {{"--", "--help"}, Action::run, "", "", "--help"},
         {{"--bogus"}, Action::usage_error, "", "--bogus"},
         {{"a.mxt", "b.mxt"}, Action::usage_error, "", "one map"},
-        {{"picture.bmp"}, Action::usage_error, "", "picture.bmp"},
-        {{"mxt"}, Action::usage_error, "", "mxt"},
+        {{"a.mxt", "stick.img"}, Action::usage_error, "", "one map"},
+        // Any other file is a disk image to add; the window says why when it is none.
+        {{"stick.img"}, Action::run, "", "", "stick.img"},
+        {{"mxt"}, Action::run, "", "", "mxt"},
     };
     for (const Case& c : cases) {
         const ViewerArguments a = parse_viewer_arguments(c.args);
         const std::string shown = c.args.empty() ? "(none)" : c.args.front();
         EXPECT_EQ(a.action, c.action) << shown;
         EXPECT_EQ(a.map_file, c.map_file) << shown;
+        EXPECT_EQ(a.image_file, c.image_file) << shown;
         if (c.error_part.empty())
             EXPECT_EQ(a.error, "") << shown;
         else
@@ -76,7 +81,8 @@ TEST(ViewerArguments, HelpVersionMapAndMistakes) {
     write_text(not_a_map, "0 D:\r\n");
     EXPECT_EQ(parse_viewer_arguments({named_nothing.toStdString()}).map_file,
               named_nothing.toStdString());
-    EXPECT_EQ(parse_viewer_arguments({not_a_map.toStdString()}).action, Action::usage_error);
+    EXPECT_EQ(parse_viewer_arguments({not_a_map.toStdString()}).image_file,
+              not_a_map.toStdString());
 
     EXPECT_EQ(viewer_version(), "Mirelt95 1.3\n");
     EXPECT_EQ(viewer_usage().rfind("usage: mirelt95", 0), 0u);
