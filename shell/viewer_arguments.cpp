@@ -1,20 +1,13 @@
 #include "shell/viewer_arguments.h"
 
-#include <algorithm>
 #include <cctype>
 #include <fstream>
+
+#include "shell/image_drives.h"
 
 namespace mirelt {
 
 namespace {
-
-bool has_map_extension(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".mxt";
-}
 
 // What the desktop's file type also goes by: a file that starts with a header record
 // (a digit, "/", a drive letter, ":") is a map whatever its name.
@@ -55,7 +48,7 @@ ViewerArguments parse_viewer_arguments(const std::vector<std::string>& args) {
     if (files.size() > 1) return usage_error("only one map file or disk image can be opened");
     ViewerArguments a;
     if (files.empty()) return a;
-    if (has_map_extension(files[0]) || starts_with_header_record(files[0])) {
+    if (is_map_file_name(files[0]) || starts_with_header_record(files[0])) {
         a.map_file = files[0];
     } else {
         a.image_file = files[0];
