@@ -14,10 +14,6 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool is_line_end(char c) {
-    return c == '\r' || c == '\n';
-}
-
 }  // namespace
 
 FieldReader::FieldReader(std::istream& in, std::function<void()> on_progress)
@@ -111,10 +107,6 @@ bool FieldReader::refill() {
     return !text_.empty();
 }
 
-bool FieldReader::at_end() {
-    return peek() < 0;
-}
-
 void FieldReader::take_until(std::string& field, bool quoted) {
     for (;;) {
         if (pos_ == text_.size() && !refill()) return;
@@ -149,6 +141,25 @@ void FieldReader::consume_delimiter() {
         ++pos_;
         if (peek() == '\n') ++pos_;
     }
+}
+
+bool FieldReader::read_long_plain_number(std::string& field, std::int32_t& value) {
+    const char* const begin = text_.data() + pos_;
+    const std::size_t buffered = text_.size() - pos_;
+    std::size_t n = 0;
+    std::uint32_t v = 0;
+    for (; n < buffered && n <= 9; ++n) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(begin[n])) - '0';
+        if (digit > 9) break;
+        v = v * 10 + digit;  // ten digits wrap, but they are refused below
+    }
+    if (n == 0 || n > 9 || n == buffered) return false;
+    if (begin[n] != kFieldSeparator && !is_line_end(begin[n])) return false;
+    field.assign(begin, n);
+    pos_ += n;
+    value = static_cast<std::int32_t>(v);
+    consume_delimiter();
+    return true;
 }
 
 void FieldReader::read_field(std::string& field) {

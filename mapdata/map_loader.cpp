@@ -101,20 +101,22 @@ void MapLoader::read_map(std::istream& in) {
     std::string& work_str = state_.texts.work_str;
     while (!reader.at_end()) {
         let_events_run();
-        reader.read_field(work_str);
         // A field of digits alone is a number field whatever its second character.
         std::int32_t mp;
-        if (!plain_digits(work_str, mp)) {
-            const FieldClass kind = classify(work_str);
-            if (kind == FieldClass::entry) {
-                entry_record(reader);
-                continue;
+        if (!reader.read_plain_number(work_str, mp)) {
+            reader.read_field(work_str);
+            if (!plain_digits(work_str, mp)) {
+                const FieldClass kind = classify(work_str);
+                if (kind == FieldClass::entry) {
+                    entry_record(reader);
+                    continue;
+                }
+                if (kind == FieldClass::header) {
+                    header_record(reader);
+                    continue;
+                }
+                mp = read_numeral(work_str);
             }
-            if (kind == FieldClass::header) {
-                header_record(reader);
-                continue;
-            }
-            mp = read_numeral(work_str);
         }
         if (skip_numbers_) continue;
         count_cluster(state_.stats, np_, directory_, state_.map.prev_cluster, mp);

@@ -28,6 +28,26 @@ double numeral_value(std::string_view text);
 // rounded value is outside the 32-bit signed range.
 std::int32_t read_numeral(std::string_view text);
 
+// Eight characters as a word, the first in the lowest byte: each byte that is not a
+// decimal digit is nonzero in the result (in its high four bits), each digit zero.
+inline std::uint64_t non_digit_bytes(std::uint64_t w) {
+    return ((w & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+           (((w & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull);
+}
+
+// The value of the eight decimal digits in `w`, the first in the lowest byte.
+inline std::uint32_t eight_digits_value(std::uint64_t w) {
+    w = (w & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+    w = (w & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+    return static_cast<std::uint32_t>((w & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+}
+
+// The first `n` (1 to 7) characters of `w` moved to its top, after as many '0' as make
+// eight: eight digits of the same value when those characters are digits.
+inline std::uint64_t pad_digits(std::uint64_t w, std::size_t n) {
+    return (w << (8 * (8 - n))) | (0x3030303030303030ull >> (8 * n));
+}
+
 // Whether `text` is one to nine decimal digits and nothing else, and if so its value.
 // Cluster numbers are such fields, and a load reads one for every cluster of a map: up
 // to eight digits are checked and converted eight at a time.
@@ -43,7 +63,6 @@ inline bool plain_digits(std::string_view text, std::int32_t& value) {
         ++p;
         --n;
     }
-    // The characters, the first in the lowest byte, after as many '0' as make eight.
     std::uint64_t w = 0;
     if (n >= 4) {
         std::uint32_t lo, hi;
@@ -54,16 +73,9 @@ inline bool plain_digits(std::string_view text, std::int32_t& value) {
         for (std::size_t i = 0; i < n; ++i)
             w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
     }
-    if (n < 8) w = (w << (8 * (8 - n))) | (0x3030303030303030ull >> (8 * n));
-    if (((w & 0xF0F0F0F0F0F0F0F0ull) |
-         (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) != 0x3333333333333333ull) {
-        return false;
-    }
-    w = (w & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
-    w = (w & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
-    const auto low =
-        static_cast<std::uint32_t>((w & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
-    value = static_cast<std::int32_t>(high + low);
+    if (n < 8) w = pad_digits(w, n);
+    if (non_digit_bytes(w) != 0) return false;
+    value = static_cast<std::int32_t>(high + eight_digits_value(w));
     return true;
 }
 

@@ -5,14 +5,6 @@
 
 namespace mirelt {
 
-namespace {
-
-// Places are 32-bit; past this many listings the index stops growing (the load itself
-// goes on: the index only answers questions about it).
-constexpr std::size_t kMaxListings = std::numeric_limits<std::uint32_t>::max();
-
-}  // namespace
-
 void OwnerIndex::clear() {
     text_.clear();
     entries_.clear();
@@ -24,12 +16,6 @@ void OwnerIndex::clear() {
 void OwnerIndex::begin_entry(std::string_view record, std::int16_t np) {
     entries_.push_back({text_.size(), record.size(), listings_.size(), np});
     text_.append(record);
-}
-
-void OwnerIndex::add_cluster(std::int32_t cluster) {
-    if (listings_.size() >= kMaxListings) return;
-    if (entries_.empty()) begin_entry({}, 0);
-    listings_.push_back(cluster);
 }
 
 void OwnerIndex::sort_new_listings() const {

@@ -6,6 +6,7 @@
 // size: a mostly free drive costs next to nothing.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,7 +35,13 @@ class OwnerIndex {
 
     // A cluster number of the current entry; before any entry record, of an entry with
     // path number 0 and no text, as the loader counts it.
-    void add_cluster(std::int32_t cluster);
+    void add_cluster(std::int32_t cluster) {
+        // Places are 32-bit; past this many listings the index stops growing (the load
+        // itself goes on: the index only answers questions about it).
+        if (listings_.size() >= kMaxListings) return;
+        if (entries_.empty()) begin_entry({}, 0);
+        listings_.push_back(cluster);
+    }
 
     std::optional<Owner> owner_of(std::int32_t cluster) const;
     // The path number of the last entry that listed the cluster: the colour its cell shows.
@@ -50,6 +57,8 @@ class OwnerIndex {
     std::size_t memory_bytes() const;
 
   private:
+    static constexpr std::size_t kMaxListings = std::numeric_limits<std::uint32_t>::max();
+
     struct Entry {
         std::size_t text_begin = 0;
         std::size_t text_size = 0;

@@ -8,6 +8,7 @@
 
 #include "mapdata/cp932_decoder.h"
 #include "mapdata/load_failure.h"
+#include "mapdata/numeric.h"
 
 namespace mirelt {
 namespace {
@@ -27,6 +28,31 @@ std::vector<std::string> all_fields(const std::string& bytes, MapEncoding* encod
     return fields;
 }
 
+// The fields as the loader reads them: each through read_plain_number first, then, when
+// that reads nothing, through read_field. A number it gives must be the field's value.
+std::vector<std::string> fields_number_first(const std::string& bytes,
+                                             std::size_t* numbers = nullptr) {
+    std::istringstream in(bytes);
+    FieldReader reader(in);
+    std::vector<std::string> fields;
+    std::string field = "stale";
+    std::size_t count = 0;
+    while (!reader.at_end()) {
+        std::int32_t value = -1;
+        if (reader.read_plain_number(field, value)) {
+            std::int32_t expected = -1;
+            EXPECT_TRUE(plain_digits(field, expected)) << field;
+            EXPECT_EQ(value, expected) << field;
+            ++count;
+        } else {
+            reader.read_field(field);
+        }
+        fields.push_back(field);
+    }
+    if (numbers != nullptr) *numbers = count;
+    return fields;
+}
+
 struct FieldCase {
     const char* name;
     std::string input;
@@ -37,6 +63,10 @@ class FieldRules : public testing::TestWithParam<FieldCase> {};
 
 TEST_P(FieldRules, SplitsAsDelimitedText) {
     EXPECT_EQ(all_fields(GetParam().input), GetParam().fields);
+}
+
+TEST_P(FieldRules, NumberFirstReadsTheSameFields) {
+    EXPECT_EQ(fields_number_first(GetParam().input), GetParam().fields);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,6 +177,69 @@ TEST(FieldReader, FieldsAcrossChunkBoundaries) {
         std::vector<std::string> fields = all_fields(input);
         EXPECT_EQ(fields, expected);
     }
+}
+
+// Cluster numbers read through read_plain_number: only fields of one to nine digits and
+// nothing else are numbers, and the fields read the same as read_field reads them.
+struct NumberCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> fields;
+    // How many read_plain_number reads: not one whose digits end the text, as read_field
+    // must then look for more.
+    std::size_t numbers;
+};
+
+class PlainNumbers : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(PlainNumbers, ReadInOnePass) {
+    std::size_t numbers = 0;
+    EXPECT_EQ(fields_number_first(GetParam().input, &numbers), GetParam().fields);
+    EXPECT_EQ(numbers, GetParam().numbers);
+    EXPECT_EQ(all_fields(GetParam().input), GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FieldReader, PlainNumbers,
+    testing::Values(
+        NumberCase{"EveryDelimiter",
+                   "1,22\r\n333\n4444\r55555,666666\r\n7777777,0\r\n",
+                   {"1", "22", "333", "4444", "55555", "666666", "7777777", "0"},
+                   8},
+        NumberCase{"EightToTenDigits",
+                   "12345678,123456789,1234567890,99999999\r\n0\r\n",
+                   {"12345678", "123456789", "1234567890", "99999999", "0"},
+                   4},
+        NumberCase{
+            "LeadingZerosKept", "0000001,000000001,00\r\n", {"0000001", "000000001", "00"}, 3},
+        NumberCase{"NotPlainDigits",
+                   " 12,+3,\"45\",-6,7 ,8a,&H1F,1.5,1e3\r\n",
+                   {"12", "+3", "45", "-6", "7 ", "8a", "&H1F", "1.5", "1e3"},
+                   0},
+        NumberCase{
+            "LoneCrsAndEmptyLines", "12\r34\r\r\n5\r\n\r\n6", {"12", "34", "", "5", "", "6"}, 3},
+        NumberCase{"CtrlZRightAfterDigits", "12,345\x1A,6\r\n", {"12", "345"}, 1},
+        NumberCase{
+            "EntryTextBetween", "1:\\a\\,0\r\n2,3,4\r\n", {"1:\\a\\", "0", "2", "3", "4"}, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Numbers of every length with every delimiter, across many 64 KiB chunks: a number cut
+// by a chunk's end is read as a field, and every field comes out as read_field gives it.
+TEST(FieldReader, PlainNumbersAcrossChunkBoundaries) {
+    const char* const delimiters[] = {",", "\r\n", "\n", "\r"};
+    std::string input;
+    std::vector<std::string> expected;
+    std::size_t plain = 0;
+    for (std::uint64_t i = 0; input.size() < 400000; ++i) {
+        const std::string field = std::to_string(i * 7919 % 9999999999 + 1).substr(0, i % 11 + 1);
+        input += field + delimiters[i % 4];
+        expected.push_back(field);
+        if (field.size() <= 9) ++plain;
+    }
+    std::size_t numbers = 0;
+    EXPECT_EQ(fields_number_first(input, &numbers), expected);
+    EXPECT_LE(numbers, plain);
+    EXPECT_GE(numbers, plain - 400000 / (64 * 1024) - 1) << "only a cut number is not one";
 }
 
 TEST(Cp932Decoder, HoldsBackACharacterSplitBetweenCalls) {
