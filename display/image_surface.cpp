@@ -101,10 +101,12 @@ void ImageSurface::set_device_pixel_ratio(double ratio) {
     image_ = std::move(scaled);
     pixels_ = nullptr;
     dpr_ = ratio;
+    ++mapping_generation_;
     changed();
 }
 
 QImage ImageSurface::logical_image() const {
+    pixels_may_be_shared_ = true;
     if (dpr_ == 1) return image_;
     QImage logical = image_.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     logical.setDevicePixelRatio(1);
@@ -179,6 +181,31 @@ void ImageSurface::fill_device(int x1, int y1, int x2, int y2, QRgb value) {
     for (int y = y1; y <= y2; ++y, row += row_pixels_) std::fill(row + x1, row + x2 + 1, value);
 }
 
+namespace {
+
+// As fill_px clips and fill_device maps: logical first to last within [0, size), then
+// the device pixels they cover within [0, device_size).
+ImageSurface::PixelSpan device_span(int first, int last, int size, int device_size, double dpr) {
+    first = std::max(first, 0);
+    last = std::min(last, size - 1);
+    if (first > last) return {};
+    if (dpr != 1) {
+        first = static_cast<int>(std::floor(first * dpr));
+        last = std::min(device_px(last + 1, dpr), device_size) - 1;
+    }
+    return {first, last - first + 1};
+}
+
+}  // namespace
+
+ImageSurface::PixelSpan ImageSurface::device_columns(int first, int last) const {
+    return device_span(first, last, width_, image_.width(), dpr_);
+}
+
+ImageSurface::PixelSpan ImageSurface::device_rows(int first, int last) const {
+    return device_span(first, last, height_, image_.height(), dpr_);
+}
+
 QRgb* ImageSurface::pixels() {
     // A map paints hundreds of thousands of cells: ask the image for its pixels (which
     // detaches it from any copy) only when it no longer holds them alone or has other ones.
@@ -186,6 +213,7 @@ QRgb* ImageSurface::pixels() {
         pixels_ = reinterpret_cast<QRgb*>(image_.bits());
         row_pixels_ = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
     }
+    pixels_may_be_shared_ = false;
     return pixels_;
 }
 
@@ -302,10 +330,6 @@ void ImageSurface::print(const std::string& text) {
 
 void ImageSurface::set_font_size(double points) {
     if (points > 0) font_.setPointSizeF(points);
-}
-
-void ImageSurface::changed() {
-    if (on_change_) on_change_();
 }
 
 }  // namespace mirelt

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -32,15 +33,25 @@ class ImageSurface : public Surface {
     double device_pixel_ratio() const { return dpr_; }
     Rgb background() const { return background_; }
     double twips_per_pixel() const { return twips_per_pixel_; }
-    // The image in device pixels (its device pixel ratio set).
-    const QImage& image() const { return image_; }
+    // The image in device pixels (its device pixel ratio set). A copy made of it shares
+    // its pixels, so they are checked again before the next cell is painted.
+    const QImage& image() const {
+        pixels_may_be_shared_ = true;
+        return image_;
+    }
     // The image at its logical size, as a picture file holds it.
     QImage logical_image() const;
     int width_px() const { return width_; }
     int height_px() const { return height_; }
 
-    // Called after anything is drawn (a widget repaints itself from it).
-    void set_on_change(std::function<void()> on_change) { on_change_ = std::move(on_change); }
+    // Called after something is drawn, once until mark_shown (a widget schedules its
+    // repaint from it, and a load draws hundreds of thousands of cells between two).
+    void set_on_change(std::function<void()> on_change) {
+        on_change_ = std::move(on_change);
+        change_told_ = false;
+    }
+    // What is drawn so far is on the screen: the next drawing tells on_change again.
+    void mark_shown() { change_told_ = false; }
 
     // Pixel column and row of a user coordinate.
     int to_px_x(double x) const;
@@ -51,9 +62,28 @@ class ImageSurface : public Surface {
     double px_per_unit_x() const { return px_per_unit_x_; }
     double px_per_unit_y() const { return px_per_unit_y_; }
 
-    // Changes whenever the mapping from user units to pixels may have: a painter that
-    // maps a grid of boxes once through to_px_x and to_px_y maps it again then.
+    // Changes whenever the mapping from user units to pixels, or from pixels to device
+    // pixels, may have: a painter that maps a grid of boxes once (through to_px_x and
+    // to_px_y, then device_columns and device_rows) maps it again then.
     unsigned mapping_generation() const { return mapping_generation_; }
+
+    // The device pixels that logical pixels first to last (inclusive) cover, clipped to
+    // the image: count 0 when none. Spans of a grid of cells, mapped once, let each cell
+    // be painted without any arithmetic on coordinates.
+    struct PixelSpan {
+        int first = 0;
+        int count = 0;
+    };
+    PixelSpan device_columns(int first, int last) const;
+    PixelSpan device_rows(int first, int last) const;
+    // Fills what fill_px_box fills for the logical pixels the spans were mapped from.
+    void fill_spans(PixelSpan columns, PixelSpan rows, QRgb value) {
+        QRgb* row =
+            cell_pixels() + static_cast<qsizetype>(rows.first) * row_pixels_ + columns.first;
+        for (int r = 0; r < rows.count; ++r, row += row_pixels_)
+            std::fill_n(row, columns.count, value);
+        changed();
+    }
     // The box of pixel columns x1 to x2 and rows y1 to y2 (inclusive, clipped), as
     // fill_box fills the box that these pixels map from.
     void fill_px_box(int x1, int y1, int x2, int y2, Rgb color) {
@@ -86,7 +116,14 @@ class ImageSurface : public Surface {
     void fill_px(int x1, int y1, int x2, int y2, Rgb color);       // inclusive, clipped
     void fill_device(int x1, int y1, int x2, int y2, QRgb value);  // logical, in range
     QRgb* pixels();
-    void changed();
+    QRgb* cell_pixels() {
+        return pixels_ != nullptr && !pixels_may_be_shared_ ? pixels_ : pixels();
+    }
+    void changed() {
+        if (change_told_ || !on_change_) return;
+        change_told_ = true;
+        on_change_();
+    }
 
     QImage image_;
     int width_ = 1, height_ = 1;  // logical pixels
@@ -95,6 +132,10 @@ class ImageSurface : public Surface {
     // is written, so they are fetched again once the image does not hold them alone.
     QRgb* pixels_ = nullptr;
     qsizetype row_pixels_ = 0;
+    // The image has been handed out since pixels_ was checked: only a copy of it can
+    // share its pixels, and only image() and logical_image() give it out.
+    mutable bool pixels_may_be_shared_ = true;
+    bool change_told_ = false;
     unsigned mapping_generation_ = 0;
     Rgb background_;
     double twips_per_pixel_;

@@ -1,6 +1,7 @@
 #include "display/map_painter.h"
 
 #include <algorithm>
+#include <array>
 
 #include "display/colors.h"
 #include "display/image_surface.h"
@@ -196,6 +197,21 @@ const MapLayout& layout_of(bool large_map) {
     return large_map ? kLargeMap : kSmallMap;
 }
 
+// The pixel value of a path number's cells, without a switch per cell.
+QRgb cell_value(i16 np) {
+    static constexpr auto kValues = [] {
+        std::array<QRgb, 16> values{};
+        for (int n = 0; n < 16; ++n) {
+            const Rgb c = path_color(n);
+            values[static_cast<std::size_t>(n)] = 0xFF000000u | (c.r << 16) | (c.g << 8) | c.b;
+        }
+        return values;
+    }();
+    if (np >= 0 && np < 16) return kValues[static_cast<std::size_t>(np)];
+    const Rgb c = path_color(np);
+    return qRgb(c.r, c.g, c.b);
+}
+
 }  // namespace
 
 MapPainter::MapPainter(AppState& state, WindowControls& controls)
@@ -233,15 +249,6 @@ void MapPainter::mark_map_end() {
                                      add16(at.y, layout.end_mark_height), kTeal);
 }
 
-bool MapPainter::grid_ready() {
-    if (grid_.surface == nullptr) return false;
-    if (!grid_.mapped || grid_.generation != grid_.surface->mapping_generation() ||
-        grid_.large != state_.map.large_map) {
-        map_grid();
-    }
-    return true;
-}
-
 // The cells of the layout's first row give the columns, the first cell of each row its
 // rows, as far as a cell's position and bottom edge stay in 16 bits; each mapped to
 // pixels as fill_box maps them.
@@ -249,15 +256,13 @@ void MapPainter::map_grid() {
     const ImageSurface& s = *grid_.surface;
     const MapLayout& layout = layout_of(state_.map.large_map);
     const i32 columns = i32{1} << layout.row_shift;
-    grid_.x1.resize(static_cast<std::size_t>(columns));
-    grid_.x2.resize(static_cast<std::size_t>(columns));
+    grid_.columns.resize(static_cast<std::size_t>(columns));
     for (i32 d = 0; d < columns; ++d) {
         const Point at = layout.cell(d);
-        grid_.x1[static_cast<std::size_t>(d)] = s.to_px_x(at.x);
-        grid_.x2[static_cast<std::size_t>(d)] = s.to_px_x(add16(at.x, layout.cell_width));
+        grid_.columns[static_cast<std::size_t>(d)] =
+            s.device_columns(s.to_px_x(at.x), s.to_px_x(add16(at.x, layout.cell_width)));
     }
-    grid_.y1.clear();
-    grid_.y2.clear();
+    grid_.rows.clear();
     for (i32 r = 0;; ++r) {
         i16 y = 0, bottom = 0;
         try {
@@ -266,12 +271,11 @@ void MapPainter::map_grid() {
         } catch (const LoadFailure&) {
             break;  // this row and all below it take the checked path, which fails
         }
-        grid_.y1.push_back(s.to_px_y(y));
-        grid_.y2.push_back(s.to_px_y(bottom));
+        grid_.rows.push_back(s.device_rows(s.to_px_y(y), s.to_px_y(bottom)));
     }
     grid_.large = state_.map.large_map;
     grid_.shift = layout.row_shift;
-    grid_.limit = static_cast<i32>(grid_.y1.size()) * columns;
+    grid_.limit = static_cast<i32>(grid_.rows.size()) * columns;
     grid_.generation = s.mapping_generation();
     grid_.mapped = true;
 }
@@ -280,8 +284,7 @@ void MapPainter::set_bmp(i16 np, i32 mp) {
     if (mp >= 0 && grid_ready() && mp < grid_.limit) {
         const auto column = static_cast<std::size_t>(mp & ((i32{1} << grid_.shift) - 1));
         const auto row = static_cast<std::size_t>(mp >> grid_.shift);
-        grid_.surface->fill_px_box(grid_.x1[column], grid_.y1[row], grid_.x2[column], grid_.y2[row],
-                                   path_color(np));
+        grid_.surface->fill_spans(grid_.columns[column], grid_.rows[row], cell_value(np));
         return;
     }
     const MapLayout& layout = layout_of(state_.map.large_map);

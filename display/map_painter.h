@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/image_surface.h"
 #include "display/window_controls.h"
 #include "mapdata/load_display.h"
 #include "mapdata/state.h"
 
 namespace mirelt {
-
-class ImageSurface;
 
 class MapPainter : public LoadMap {
   public:
@@ -23,9 +22,9 @@ class MapPainter : public LoadMap {
 
   private:
     // The cells' pixels on an image surface, mapped once per layout and surface mapping
-    // rather than four coordinates per cell: the first and last pixel column of each
-    // column of cells and the first and last pixel row of each row whose 16-bit
-    // positions cannot overflow, so clusters below `limit` need no checks either.
+    // rather than four coordinates per cell: the device pixel columns of each column of
+    // cells and the device pixel rows of each row whose 16-bit positions cannot
+    // overflow, so clusters below `limit` need no checks either.
     struct CellGrid {
         ImageSurface* surface = nullptr;
         unsigned generation = 0;
@@ -33,9 +32,16 @@ class MapPainter : public LoadMap {
         bool large = false;
         int shift = 0;           // log2 of the clusters per row
         std::int32_t limit = 0;  // the first cluster past the mapped rows
-        std::vector<int> x1, x2, y1, y2;
+        std::vector<ImageSurface::PixelSpan> columns, rows;
     };
-    bool grid_ready();
+    bool grid_ready() {
+        if (grid_.surface == nullptr) return false;
+        if (!grid_.mapped || grid_.generation != grid_.surface->mapping_generation() ||
+            grid_.large != state_.map.large_map) {
+            map_grid();
+        }
+        return true;
+    }
     void map_grid();
 
     AppState& state_;

@@ -21,13 +21,7 @@ PictureBox::PictureBox(Rgb background, BorderStyle border, QWidget* parent, doub
       surface_(1, 1, background,
                twips_per_pixel > 0 ? twips_per_pixel : screen_twips_per_pixel(parent)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // One update per repaint: a load draws hundreds of thousands of cells between two
-    // paint events, and QWidget::update is far dearer than painting a cell.
-    surface_.set_on_change([this] {
-        if (update_pending_) return;
-        update_pending_ = true;
-        update();
-    });
+    surface_.set_on_change([this] { update(); });
 }
 
 void PictureBox::set_geometry_twips(int left, int top, int width, int height) {
@@ -49,7 +43,7 @@ void PictureBox::resizeEvent(QResizeEvent*) {
 void PictureBox::paintEvent(QPaintEvent*) {
     // Moved to a screen of another scale: what is drawn so far follows.
     surface_.set_device_pixel_ratio(devicePixelRatioF());
-    update_pending_ = false;
+    surface_.mark_shown();
     QPainter p(this);
     const int b = border_px();
     if (b > 0) {

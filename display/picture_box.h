@@ -44,7 +44,6 @@ class PictureBox : public QWidget {
 
     BorderStyle border_;
     ImageSurface surface_;
-    bool update_pending_ = false;
     std::function<void(QPainter&)> overlay_;
 };
 

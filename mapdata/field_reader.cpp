@@ -1,5 +1,7 @@
 #include "mapdata/field_reader.h"
 
+#include <cstring>
+
 #include "mapdata/cp932_decoder.h"
 #include "mapdata/load_failure.h"
 #include "mapdata/map_format.h"
@@ -143,7 +145,7 @@ void FieldReader::consume_delimiter() {
     }
 }
 
-bool FieldReader::read_long_plain_number(std::string& field, std::int32_t& value) {
+bool FieldReader::read_long_plain_number(std::int32_t& value) {
     const char* const begin = text_.data() + pos_;
     const std::size_t buffered = text_.size() - pos_;
     std::size_t n = 0;
@@ -155,7 +157,8 @@ bool FieldReader::read_long_plain_number(std::string& field, std::int32_t& value
     }
     if (n == 0 || n > 9 || n == buffered) return false;
     if (begin[n] != kFieldSeparator && !is_line_end(begin[n])) return false;
-    field.assign(begin, n);
+    std::memcpy(last_number_, begin, n);
+    last_number_size_ = n;
     pos_ += n;
     value = static_cast<std::int32_t>(v);
     consume_delimiter();

@@ -20,6 +20,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "mapdata/map_format.h"
 #include "mapdata/numeric.h"
@@ -50,35 +51,39 @@ class FieldReader {
     // Replaces `field` with the next field; at the end of the input it throws LoadFailure.
     void read_field(std::string& field);
     // Reads the next field as read_field would when it is one to nine digits and nothing
-    // else (no blank, no quote) and its delimiter is already buffered, and gives its value
-    // too; otherwise reads nothing and returns false. Cluster numbers are such fields, and
-    // a map holds one for every cluster: they are read in one pass over their digits.
-    bool read_plain_number(std::string& field, std::int32_t& value) {
+    // else (no blank, no quote) and its delimiter is already buffered, and gives its value;
+    // otherwise reads nothing and returns false. Cluster numbers are such fields, and a map
+    // holds one for every cluster: they are read in one pass over their digits, and their
+    // text is kept only as last_number(), not copied into a string.
+    bool read_plain_number(std::int32_t& value) {
         // Inline, as one word of at most seven digits and its delimiter: no loop, no
         // branch on the digits' count.
         const std::size_t buffered = text_.size() - pos_;
-        if (buffered <= 8) return read_long_plain_number(field, value);
+        if (buffered <= 8) return read_long_plain_number(value);
         const char* const begin = text_.data() + pos_;
         std::uint64_t w;
         std::memcpy(&w, begin, 8);
         const std::uint64_t others = non_digit_bytes(w);
-        if (others == 0) return read_long_plain_number(field, value);
+        if (others == 0) return read_long_plain_number(value);
         const auto n = static_cast<std::size_t>(std::countr_zero(others)) / 8;
         const char delimiter = begin[n];
         if (n == 0 || (delimiter != map_format::kFieldSeparator && !is_line_end(delimiter))) {
             return false;
         }
         value = static_cast<std::int32_t>(eight_digits_value(pad_digits(w, n)));
-        field.assign(begin, n);
+        std::memcpy(last_number_, &w, 8);
+        last_number_size_ = n;
         // At most seven digits of at least nine bytes: the byte after the delimiter is
         // buffered too, so a CR LF is taken whole here.
         pos_ += n + 1 + (delimiter == '\r' && begin[n + 1] == '\n' ? 1 : 0);
         return true;
     }
+    // The text of the number read_plain_number read last.
+    std::string_view last_number() const { return {last_number_, last_number_size_}; }
 
   private:
     static bool is_line_end(char c) { return c == '\r' || c == '\n'; }
-    bool read_long_plain_number(std::string& field, std::int32_t& value);
+    bool read_long_plain_number(std::int32_t& value);
     bool refill();
     void decide_encoding(std::size_t chunk_size);
     int peek() {
@@ -100,6 +105,8 @@ class FieldReader {
     std::size_t pos_ = 0;
     bool input_done_ = false;
     bool first_chunk_ = true;
+    char last_number_[16] = {};
+    std::size_t last_number_size_ = 0;
 };
 
 }  // namespace mirelt

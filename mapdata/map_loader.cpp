@@ -99,11 +99,22 @@ void MapLoader::read_map(std::istream& in) {
     // stays alive from the first byte read, however long the file.
     FieldReader reader(in, let_events_run);
     std::string& work_str = state_.texts.work_str;
+    // work_str holds the last field read. A cluster number's text is only put there when
+    // the load ends or fails on it, rather than copied for every cluster.
+    struct LastNumber {
+        FieldReader& reader;
+        std::string& work_str;
+        bool pending = false;
+        ~LastNumber() {
+            if (pending) work_str.assign(reader.last_number());  // nine bytes at most
+        }
+    } last_number{reader, work_str};
     while (!reader.at_end()) {
         let_events_run();
         // A field of digits alone is a number field whatever its second character.
         std::int32_t mp;
-        if (!reader.read_plain_number(work_str, mp)) {
+        last_number.pending = reader.read_plain_number(mp);
+        if (!last_number.pending) {
             reader.read_field(work_str);
             if (!plain_digits(work_str, mp)) {
                 const FieldClass kind = classify(work_str);

@@ -39,7 +39,8 @@ std::vector<std::string> fields_number_first(const std::string& bytes,
     std::size_t count = 0;
     while (!reader.at_end()) {
         std::int32_t value = -1;
-        if (reader.read_plain_number(field, value)) {
+        if (reader.read_plain_number(value)) {
+            field = reader.last_number();
             std::int32_t expected = -1;
             EXPECT_TRUE(plain_digits(field, expected)) << field;
             EXPECT_EQ(value, expected) << field;

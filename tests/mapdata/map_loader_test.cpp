@@ -82,6 +82,35 @@ TEST_F(MapLoaderTest, LoadsAMapCallingTheDisplaysInOrder) {
     EXPECT_FALSE(loader.running());
 }
 
+// work_str is the last field read when the load ends, however that field was read and
+// however the load ended.
+TEST_F(MapLoaderTest, LastFieldReadStaysInWorkStr) {
+    struct Case {
+        const char* name;
+        std::string map;
+        const char* throw_on;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"NumberBeforeTheLineEndAtTheEnd", kHeader + crlf({"1:\\a", "1", "00042"}), "", "00042"},
+        {"NumbersOnOneLine", kHeader + "1:\\a\r\n1\r\n5,6,0007,8\r\n", "", "8"},
+        {"NumberWithoutLineEnd", kHeader + "1:\\a\r\n1\r\n5,6,123", "", "123"},
+        {"NineDigits", kHeader + crlf({"1:\\a", "1", "123456789", "5"}), "bmp", "123456789"},
+        // An entry's size is read with its record, not as a field of its own.
+        {"EntryAfterNumbers", kHeader + crlf({"1:\\a", "1", "5", "1:\\b", "77"}), "", "1:\\b"},
+        {"PaintingTheNumberFails", kHeader + crlf({"1:\\a", "1", "5", "6"}), "bmp", "5"},
+        {"ClusterOutOfRange", kHeader + crlf({"1:\\a", "1", "5", "-2147483649", "6"}), "",
+         "-2147483649"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display.throw_on = c.throw_on;
+        state.texts.work_str = "stale";
+        load(c.map);
+        EXPECT_EQ(state.texts.work_str, c.last);
+    }
+}
+
 TEST_F(MapLoaderTest, ChainSevenEightNineTwenty) {
     load(kHeader + crlf({"2:\\f", "100", "7", "8", "9", "20"}));
     EXPECT_EQ(row(2), (Row{0, 1, 2, 1, 4}));
