@@ -80,8 +80,10 @@ class ImageSurface : public Surface {
     void fill_spans(PixelSpan columns, PixelSpan rows, QRgb value) {
         QRgb* row =
             cell_pixels() + static_cast<qsizetype>(rows.first) * row_pixels_ + columns.first;
-        for (int r = 0; r < rows.count; ++r, row += row_pixels_)
-            std::fill_n(row, columns.count, value);
+        // A map's cells are a few pixels each: plain loops, not a fill set up for long runs.
+        for (int r = 0; r < rows.count; ++r, row += row_pixels_) {
+            for (int c = 0; c < columns.count; ++c) row[c] = value;
+        }
         changed();
     }
     // The box of pixel columns x1 to x2 and rows y1 to y2 (inclusive, clipped), as

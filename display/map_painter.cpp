@@ -1,7 +1,6 @@
 #include "display/map_painter.h"
 
 #include <algorithm>
-#include <array>
 
 #include "display/colors.h"
 #include "display/image_surface.h"
@@ -197,21 +196,6 @@ const MapLayout& layout_of(bool large_map) {
     return large_map ? kLargeMap : kSmallMap;
 }
 
-// The pixel value of a path number's cells, without a switch per cell.
-QRgb cell_value(i16 np) {
-    static constexpr auto kValues = [] {
-        std::array<QRgb, 16> values{};
-        for (int n = 0; n < 16; ++n) {
-            const Rgb c = path_color(n);
-            values[static_cast<std::size_t>(n)] = 0xFF000000u | (c.r << 16) | (c.g << 8) | c.b;
-        }
-        return values;
-    }();
-    if (np >= 0 && np < 16) return kValues[static_cast<std::size_t>(np)];
-    const Rgb c = path_color(np);
-    return qRgb(c.r, c.g, c.b);
-}
-
 }  // namespace
 
 MapPainter::MapPainter(AppState& state, WindowControls& controls)
@@ -280,12 +264,13 @@ void MapPainter::map_grid() {
     grid_.mapped = true;
 }
 
-void MapPainter::set_bmp(i16 np, i32 mp) {
-    if (mp >= 0 && grid_ready() && mp < grid_.limit) {
-        const auto column = static_cast<std::size_t>(mp & ((i32{1} << grid_.shift) - 1));
-        const auto row = static_cast<std::size_t>(mp >> grid_.shift);
-        grid_.surface->fill_spans(grid_.columns[column], grid_.rows[row], cell_value(np));
-        return;
+void MapPainter::set_bmp_checked(i16 np, i32 mp) {
+    if (grid_.surface != nullptr && !grid_current()) {
+        map_grid();
+        if (mp >= 0 && mp < grid_.limit) {
+            set_bmp(np, mp);
+            return;
+        }
     }
     const MapLayout& layout = layout_of(state_.map.large_map);
     const Point at = layout.cell(mp);
