@@ -1,8 +1,10 @@
 #include "shell/form_widgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -10,8 +12,9 @@
 #include "display/design_texts.h"
 #include "display/offscreen_controls.h"
 #include "shell/box_fit.h"
-#include "shell/etched_frame.h"
 #include "shell/drive_list.h"
+#include "shell/etched_frame.h"
+#include "shell/sunken_box_style.h"
 
 namespace mirelt {
 
@@ -51,9 +54,21 @@ QGroupBox* make_frame(QWidget* parent, const char* name, const char* caption, Rg
     return frame;
 }
 
+namespace {
+
+// One style for every result box, kept as long as the application.
+QStyle* sunken_box_style() {
+    static QPointer<SunkenBoxStyle> style;
+    if (!style) style = new SunkenBoxStyle(qApp);
+    return style;
+}
+
+}  // namespace
+
 QLineEdit* make_line_box(QWidget* parent, const QString& name) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
+    box->setStyle(sunken_box_style());
     box->setFont(form_font(9));
     box->setFrame(true);
     // Every box shows a result: it can be selected and copied, not typed over.

@@ -240,5 +240,33 @@ TEST(Frames, ShowAnEngravedOutline) {
     }
 }
 
+// The result boxes' border is a text box's sunken one: dark then black lines above and
+// left, white then light grey below and right, one pixel each, around the white box.
+TEST(ResultBoxes, ShowTheSunkenBorderOfATextBox) {
+    MainWindow w(environment({1024, 768}));
+    for (const int n : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 14}) {
+        SCOPED_TRACE(n);
+        auto* box = w.findChild<QLineEdit*>(QString("Text%1").arg(n));
+        ASSERT_NE(box, nullptr);
+        const QImage shot = box->grab().toImage();
+        const QPalette& pal = box->palette();
+        const QRgb dark = pal.dark().color().rgb(), shadow = pal.shadow().color().rgb();
+        const QRgb light = pal.light().color().rgb(), midlight = pal.midlight().color().rgb();
+        ASSERT_NE(dark, light);
+        const int right = shot.width() - 1, bottom = shot.height() - 1;
+        for (int y = 2; y < bottom - 1; ++y) {
+            ASSERT_EQ(shot.pixel(0, y), dark) << y;
+            ASSERT_EQ(shot.pixel(1, y), shadow) << y;
+            ASSERT_EQ(shot.pixel(right, y), light) << y;
+            ASSERT_EQ(shot.pixel(right - 1, y), midlight) << y;
+        }
+        for (int x = 2; x < right - 1; ++x) {
+            ASSERT_EQ(shot.pixel(x, 0), dark) << x;
+            ASSERT_EQ(shot.pixel(x, bottom), light) << x;
+        }
+        EXPECT_EQ(shot.pixel(2, 2) & 0xffffff, 0xffffffu) << "white inside";
+    }
+}
+
 }  // namespace
 }  // namespace mirelt
