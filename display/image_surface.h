@@ -80,9 +80,27 @@ class ImageSurface : public Surface {
     void fill_spans(PixelSpan columns, PixelSpan rows, QRgb value) {
         QRgb* row =
             cell_pixels() + static_cast<qsizetype>(rows.first) * row_pixels_ + columns.first;
-        // A map's cells are a few pixels each: plain loops, not a fill set up for long runs.
-        for (int r = 0; r < rows.count; ++r, row += row_pixels_) {
-            for (int c = 0; c < columns.count; ++c) row[c] = value;
+        if (rows.count == 1 && columns.count <= 4) [[likely]] {
+            // A map's cell at the usual scales: a few pixels of one row, without a loop.
+            switch (columns.count) {
+                case 4:
+                    row[3] = value;
+                    [[fallthrough]];
+                case 3:
+                    row[2] = value;
+                    [[fallthrough]];
+                case 2:
+                    row[1] = value;
+                    [[fallthrough]];
+                case 1:
+                    row[0] = value;
+                    break;
+                default:
+                    break;
+            }
+        } else {
+            for (int r = 0; r < rows.count; ++r, row += row_pixels_)
+                std::fill_n(row, columns.count, value);
         }
         changed();
     }
