@@ -69,6 +69,9 @@ QLineEdit* make_line_box(QWidget* parent, const QString& name) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setStyle(sunken_box_style());
+    // Its border and background cover it whole: a change repaints the box alone, not
+    // the frame behind it.
+    box->setAttribute(Qt::WA_OpaquePaintEvent);
     box->setFont(form_font(9));
     box->setFrame(true);
     // Every box shows a result: it can be selected and copied, not typed over.
