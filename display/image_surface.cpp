@@ -312,19 +312,37 @@ void ImageSurface::set_text_pos(double x, double y) {
     text_y_ = y;
 }
 
-void ImageSurface::print(const std::string& text) {
+ImageSurface::LineMetrics ImageSurface::line_metrics() {
+    // Measuring resolves the font for the image's resolution, which costs far more than
+    // printing a short text, and a load prints its rulers and tables in a few sizes again
+    // and again: each size at each resolution is measured once. Only the size of the
+    // surface's font ever changes.
+    const int dpm = image_.dotsPerMeterY();
+    const double dpr = image_.devicePixelRatio();
+    const double points = font_.pointSizeF();
+    for (const MeasuredFont& m : measured_fonts_) {
+        if (m.points == points && m.dots_per_meter == dpm && m.ratio == dpr) return m.metrics;
+    }
     const QFontMetricsF metrics(font_, &image_);
+    const LineMetrics m{metrics.ascent(), metrics.height()};
+    if (measured_fonts_.size() == kMeasuredFonts) measured_fonts_.erase(measured_fonts_.begin());
+    measured_fonts_.push_back({points, dpm, dpr, m});
+    return m;
+}
+
+void ImageSurface::print(const std::string& text) {
+    const LineMetrics metrics = line_metrics();
     {
         QPainter p(&image_);
         p.setFont(font_);
         p.setPen(QColor(fore_.r, fore_.g, fore_.b));
-        p.drawText(QPointF(to_px_x(text_x_), to_px_y(text_y_) + metrics.ascent()),
+        p.drawText(QPointF(to_px_x(text_x_), to_px_y(text_y_) + metrics.ascent),
                    QString::fromStdString(text));
     }
     if (printed_.size() == kKeptTexts) printed_.pop_front();
     printed_.push_back(text);
     text_x_ = user_scale_ ? scale_x1_ : 0;
-    text_y_ += metrics.height() / px_per_unit_y_;
+    text_y_ += metrics.height / px_per_unit_y_;
     changed();
 }
 

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "display/surface.h"
 
@@ -135,6 +136,17 @@ class ImageSurface : public Surface {
   private:
     void fill_px(int x1, int y1, int x2, int y2, Rgb color);       // inclusive, clipped
     void fill_device(int x1, int y1, int x2, int y2, QRgb value);  // logical, in range
+    struct LineMetrics {
+        double ascent = 0, height = 0;
+    };
+    struct MeasuredFont {
+        double points;
+        int dots_per_meter;
+        double ratio;
+        LineMetrics metrics;
+    };
+    static constexpr std::size_t kMeasuredFonts = 8;
+    LineMetrics line_metrics();
     QRgb* pixels();
     QRgb* cell_pixels() {
         return pixels_ != nullptr && !pixels_may_be_shared_ ? pixels_ : pixels();
@@ -171,6 +183,7 @@ class ImageSurface : public Surface {
     QFont font_;
     bool persistent_ = false;
     std::deque<std::string> printed_;
+    std::vector<MeasuredFont> measured_fonts_;
     std::function<void()> on_change_;
 };
 
