@@ -145,8 +145,15 @@ void MapLoader::entry_record(FieldReader& reader) {
     panel_.show_entry_text(record);
     state_.owners.begin_entry(record, np_);
     state_.map.prev_cluster = 0;
-    reader.read_field(field_);
-    const std::int64_t file_size = read_size(field_);
+    // The size is plain digits but for files of a gigabyte and more.
+    std::int32_t plain_size = 0;
+    std::int64_t file_size = plain_size;
+    if (reader.read_plain_number(plain_size)) {
+        file_size = plain_size;
+    } else {
+        reader.read_field(field_);
+        file_size = read_size(field_);
+    }
     if (file_size >= 1) add_fill_statistics(state_.stats, file_size, state_.drive.cluster_len);
 }
 
