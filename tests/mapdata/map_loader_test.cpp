@@ -379,6 +379,34 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.call) + (info.param.other_exception ? "Other" : "");
     });
 
+// An entry's size reads the same in every form a field can give it, plain digits or
+// not, on a line of its own or followed by numbers on the same line.
+TEST_F(MapLoaderTest, SizesReadTheSameInEveryForm) {
+    const struct {
+        const char* size;
+        double bytes;
+    } cases[] = {{"3000", 3000},
+                 {"0003000", 3000},
+                 {" 3000", 3000},
+                 {"3000 ", 3000},
+                 {"\"3000\"", 3000},
+                 {"&HBB8", 3000},
+                 {"3E3", 3000},
+                 {"3000.4", 3000},
+                 {"123456789", 123456789},
+                 {"1234567890", 1234567890},
+                 {"4294967295", 4294967295.0}};
+    for (const auto& c : cases) {
+        for (const char* after : {"\r\n5\r\n", ",5,6\r\n", "\r\n"}) {
+            SCOPED_TRACE(std::string(c.size) + " then " + after);
+            load(kHeader + "1:\\a\r\n" + c.size + after);
+            ASSERT_FALSE(failed());
+            EXPECT_EQ(state.stats.file_len_total, c.bytes);
+            EXPECT_EQ(state.stats.file_count, 1.0f);
+        }
+    }
+}
+
 struct LargeSizeCase {
     const char* name;
     const char* size;
