@@ -77,7 +77,8 @@ class ImageSurface : public Surface {
     };
     PixelSpan device_columns(int first, int last) const;
     PixelSpan device_rows(int first, int last) const;
-    // Fills what fill_px_box fills for the logical pixels the spans were mapped from.
+    // Fills the device pixels of the spans: with the spans of pixels x1 to x2 and y1 to y2
+    // (those that fill_box's edges map to), what fill_box fills.
     void fill_spans(PixelSpan columns, PixelSpan rows, QRgb value) {
         QRgb* row =
             cell_pixels() + static_cast<qsizetype>(rows.first) * row_pixels_ + columns.first;
@@ -103,12 +104,6 @@ class ImageSurface : public Surface {
             for (int r = 0; r < rows.count; ++r, row += row_pixels_)
                 std::fill_n(row, columns.count, value);
         }
-        changed();
-    }
-    // The box of pixel columns x1 to x2 and rows y1 to y2 (inclusive, clipped), as
-    // fill_box fills the box that these pixels map from.
-    void fill_px_box(int x1, int y1, int x2, int y2, Rgb color) {
-        fill_px(x1, y1, x2, y2, color);
         changed();
     }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "tests/display/surface_fixture.h"
 
@@ -163,16 +165,45 @@ TEST(ImageSurface, ACopyOfTheImageKeepsItsPixels) {
     s.fill_box(0, 0, 1, 1, kWhite);
     const QImage copy = s.image();
     s.fill_box(0, 0, 5, 5, Rgb{255, 0, 0});
-    s.fill_px_box(6, 6, 7, 7, Rgb{0, 0, 255});
+    s.fill_spans(s.device_columns(6, 7), s.device_rows(6, 7), 0xff0000ffu);
     EXPECT_EQ(copy.pixel(3, 3) & 0xffffff, 0u);
     EXPECT_EQ(copy.pixel(6, 6) & 0xffffff, 0u);
     EXPECT_EQ(copy.pixel(0, 0) & 0xffffff, 0xffffffu);
     EXPECT_EQ(s.image().pixel(3, 3) & 0xffffff, 0xff0000u);
     EXPECT_EQ(s.image().pixel(7, 7) & 0xffffff, 0x0000ffu);
     s.resize(40, 30);  // new pixels: painting goes on in them
-    s.fill_px_box(39, 29, 39, 29, kWhite);
+    s.fill_spans(s.device_columns(39, 39), s.device_rows(29, 29), 0xffffffffu);
     EXPECT_EQ(s.image().pixel(39, 29) & 0xffffff, 0xffffffu);
     EXPECT_EQ(s.image().pixel(7, 7) & 0xffffff, 0x0000ffu);
+}
+
+// A grid cell painted through its pixel spans covers exactly the device pixels fill_box
+// covers for the same box, at every pixel ratio and where the box is clipped.
+TEST(ImageSurface, PixelSpansFillWhatFillBoxFills) {
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+        for (const auto& [x1, y1, x2, y2] :
+             std::vector<std::array<double, 4>>{{0, 0, 0, 0},
+                                                {3, 4, 9, 5},
+                                                {10.4, 2.2, 12.6, 2.9},
+                                                {-5, -3, 2, 1},
+                                                {35, 25, 60, 40},
+                                                {-10, 5, 50, 6},
+                                                {39.5, 29.5, 39.9, 29.9}}) {
+            SCOPED_TRACE(testing::Message()
+                         << ratio << ": " << x1 << "," << y1 << " " << x2 << "," << y2);
+            ImageSurface boxed(40, 30, kBlack), spanned(40, 30, kBlack);
+            for (ImageSurface* s : {&boxed, &spanned}) {
+                s->set_device_pixel_ratio(ratio);
+                s->set_scale(0, 0, 40 * 0.8, 30 * 0.8);  // units of 1.25 pixels
+            }
+            boxed.fill_box(x1 * 0.8, y1 * 0.8, x2 * 0.8, y2 * 0.8, Rgb{0, 255, 0});
+            const ImageSurface& s = spanned;
+            spanned.fill_spans(s.device_columns(s.to_px_x(x1 * 0.8), s.to_px_x(x2 * 0.8)),
+                               s.device_rows(s.to_px_y(y1 * 0.8), s.to_px_y(y2 * 0.8)),
+                               0xff00ff00u);
+            EXPECT_EQ(spanned.image(), boxed.image());
+        }
+    }
 }
 
 // Rulers printed again for every header record of a map must not pile up.
