@@ -206,6 +206,28 @@ TEST(ImageSurface, PixelSpansFillWhatFillBoxFills) {
     }
 }
 
+// A widget is told of drawing once until it has shown it: a load draws hundreds of
+// thousands of cells between two repaints.
+TEST(ImageSurface, TellsOfChangesOnceUntilShown) {
+    ImageSurface s(20, 10, kBlack);
+    s.set_scale(0, 0, 20, 10);
+    int told = 0;
+    s.set_on_change([&] { ++told; });
+    s.fill_box(0, 0, 1, 1, kWhite);
+    s.fill_spans(s.device_columns(2, 3), s.device_rows(2, 3), 0xffffffffu);
+    s.line(0, 5, 10, 5, kWhite);
+    s.print("x");
+    EXPECT_EQ(told, 1);
+    s.mark_shown();
+    EXPECT_EQ(told, 1) << "showing is no change";
+    s.fill_spans(s.device_columns(4, 4), s.device_rows(4, 4), 0xffffffffu);
+    s.clear();
+    EXPECT_EQ(told, 2);
+    s.set_on_change([&] { told += 10; });
+    s.fill_box(0, 0, 1, 1, kWhite);
+    EXPECT_EQ(told, 12) << "a new listener is told at once";
+}
+
 // Rulers printed again for every header record of a map must not pile up.
 TEST(ImageSurface, KeepsOnlyTheLastPrintedTexts) {
     ImageSurface s(50, 50, kBlack);
