@@ -98,7 +98,9 @@ QTextEdit* make_multi_box(QWidget* parent, const QString& name, bool framed, con
     box->document()->setDefaultTextOption(option);
     box->setReadOnly(true);
     box->setTabChangesFocus(true);
-    if (!framed) {
+    if (framed) {
+        box->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);  // as the line boxes beside it
+    } else {
         box->setFrameStyle(QFrame::NoFrame);
         box->setFocusPolicy(Qt::NoFocus);  // a caption, not a control
     }

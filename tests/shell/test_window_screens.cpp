@@ -244,9 +244,9 @@ TEST(Frames, ShowAnEngravedOutline) {
 // left, white then light grey below and right, one pixel each, around the white box.
 TEST(ResultBoxes, ShowTheSunkenBorderOfATextBox) {
     MainWindow w(environment({1024, 768}));
-    for (const int n : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 14}) {
+    for (const int n : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14}) {
         SCOPED_TRACE(n);
-        auto* box = w.findChild<QLineEdit*>(QString("Text%1").arg(n));
+        auto* box = w.findChild<QWidget*>(QString("Text%1").arg(n));
         ASSERT_NE(box, nullptr);
         const QImage shot = box->grab().toImage();
         const QPalette& pal = box->palette();
