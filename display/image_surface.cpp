@@ -158,33 +158,10 @@ void ImageSurface::clear() {
     changed();
 }
 
-void ImageSurface::fill_px(int x1, int y1, int x2, int y2, Rgb color) {
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, width_ - 1);
-    y2 = std::min(y2, height_ - 1);
-    if (x1 > x2 || y1 > y2) return;
-    fill_device(x1, y1, x2, y2, to_qrgb(color));
-}
-
-void ImageSurface::fill_device(int x1, int y1, int x2, int y2, QRgb value) {
-    if (dpr_ != 1) {
-        // The device pixels that the logical ones cover.
-        x1 = static_cast<int>(std::floor(x1 * dpr_));
-        y1 = static_cast<int>(std::floor(y1 * dpr_));
-        x2 = std::min(device_px(x2 + 1, dpr_), image_.width()) - 1;
-        y2 = std::min(device_px(y2 + 1, dpr_), image_.height()) - 1;
-    }
-    QRgb* row = pixels() + static_cast<qsizetype>(y1) * row_pixels_;
-    for (int y = y1; y <= y2; ++y, row += row_pixels_) std::fill(row + x1, row + x2 + 1, value);
-}
-
 namespace {
 
-// As fill_px clips and fill_device maps: logical first to last within [0, size), then
-// the device pixels they cover within [0, device_size).
+// Logical pixels first to last clipped to [0, size), then the device pixels they cover
+// within [0, device_size).
 ImageSurface::PixelSpan device_span(int first, int last, int size, int device_size, double dpr) {
     first = std::max(first, 0);
     last = std::min(last, size - 1);
@@ -197,6 +174,16 @@ ImageSurface::PixelSpan device_span(int first, int last, int size, int device_si
 }
 
 }  // namespace
+
+void ImageSurface::fill_px(int x1, int y1, int x2, int y2, Rgb color) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    const PixelSpan columns = device_columns(x1, x2), rows = device_rows(y1, y2);
+    if (columns.count == 0 || rows.count == 0) return;
+    QRgb* row = pixels() + static_cast<qsizetype>(rows.first) * row_pixels_ + columns.first;
+    for (int r = 0; r < rows.count; ++r, row += row_pixels_)
+        std::fill_n(row, columns.count, to_qrgb(color));
+}
 
 ImageSurface::PixelSpan ImageSurface::device_columns(int first, int last) const {
     return device_span(first, last, width_, image_.width(), dpr_);
@@ -291,7 +278,7 @@ void ImageSurface::line(double x1, double y1, double x2, double y2, Rgb color) {
             if (dpr_ == 1)
                 pixels()[static_cast<qsizetype>(py1) * row_pixels_ + px1] = value;
             else
-                fill_device(px1, py1, px1, py1, value);
+                fill_px(px1, py1, px1, py1, color);
         }
         if (px1 == px2 && py1 == py2) break;
         const int e2 = 2 * err;

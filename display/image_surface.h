@@ -129,8 +129,7 @@ class ImageSurface : public Surface {
     bool persistent() const override { return persistent_; }
 
   private:
-    void fill_px(int x1, int y1, int x2, int y2, Rgb color);       // inclusive, clipped
-    void fill_device(int x1, int y1, int x2, int y2, QRgb value);  // logical, in range
+    void fill_px(int x1, int y1, int x2, int y2, Rgb color);  // logical, inclusive, clipped
     struct LineMetrics {
         double ascent = 0, height = 0;
     };
