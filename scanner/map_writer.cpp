@@ -8,28 +8,41 @@ namespace mirelt {
 
 using namespace map_format;
 
-void MapWriter::number(std::uint64_t value) {
+void MapWriter::number(std::string& to, std::uint64_t value) {
     char digits[24];
     auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    buffer_.append(digits, end);
+    to.append(digits, end);
+}
+
+void MapWriter::append_header(std::string& to, std::string_view drive_spec,
+                              std::uint32_t sector_len, std::uint32_t cluster_len,
+                              std::uint32_t free_clusters, std::uint32_t total_clusters) {
+    to += static_cast<char>('0' + kMinPathNumber);
+    to += kHeaderMark;
+    to += drive_spec;
+    to += kDirectoryEnd;
+    to += kLineEnd;
+    number(to, sector_len);
+    to += kFieldSeparator;
+    number(to, cluster_len);
+    to += kFieldSeparator;
+    number(to, free_clusters);
+    to += kFieldSeparator;
+    number(to, total_clusters);
+    to += kLineEnd;
 }
 
 void MapWriter::header(std::string_view drive_spec, std::uint32_t sector_len,
                        std::uint32_t cluster_len, std::uint32_t free_clusters,
                        std::uint32_t total_clusters) {
-    buffer_ += static_cast<char>('0' + kMinPathNumber);
-    buffer_ += kHeaderMark;
-    buffer_ += drive_spec;
-    buffer_ += kDirectoryEnd;
-    buffer_ += kLineEnd;
-    number(sector_len);
-    buffer_ += kFieldSeparator;
-    number(cluster_len);
-    buffer_ += kFieldSeparator;
-    number(free_clusters);
-    buffer_ += kFieldSeparator;
-    number(total_clusters);
-    buffer_ += kLineEnd;
+    append_header(buffer_, drive_spec, sector_len, cluster_len, free_clusters, total_clusters);
+}
+
+void MapWriter::header(std::string_view drive_spec, std::uint32_t sector_len,
+                       std::uint32_t cluster_len, std::function<std::uint32_t()> free_clusters,
+                       std::uint32_t total_clusters) {
+    pending_.emplace(PendingHeader{std::string(drive_spec), sector_len, cluster_len, total_clusters,
+                                   std::move(free_clusters)});
 }
 
 void MapWriter::entry(int path_number, std::string_view path, std::uint32_t size,
@@ -41,10 +54,10 @@ void MapWriter::entry(int path_number, std::string_view path, std::uint32_t size
     buffer_ += path;
     buffer_ += kQuote;
     buffer_ += kFieldSeparator;
-    number(size);
+    number(buffer_, size);
     buffer_ += kLineEnd;
     for (std::size_t i = 0; i < chain.size(); ++i) {
-        number(chain[i]);
+        number(buffer_, chain[i]);
         const bool line_end = i + 1 == chain.size() || (i + 1) % kNumbersPerLine == 0;
         if (line_end) {
             buffer_ += kLineEnd;
@@ -56,7 +69,18 @@ void MapWriter::entry(int path_number, std::string_view path, std::uint32_t size
     flush_if_full();
 }
 
+void MapWriter::settle_header() {
+    if (!pending_) return;
+    PendingHeader h = std::move(*pending_);
+    pending_.reset();
+    std::string head;
+    append_header(head, h.drive_spec, h.sector_len, h.cluster_len, h.free_clusters(),
+                  h.total_clusters);
+    buffer_.insert(0, head);
+}
+
 void MapWriter::flush() {
+    settle_header();
     out_.write(buffer_);
     buffer_.clear();
 }
