@@ -47,6 +47,22 @@ MappedRange::~MappedRange() {
     if (base_) ::munmap(base_, mapped_);
 }
 
+bool MappedRange::mostly_in_memory() const {
+    if (!base_) return true;
+    // A sample of pages spread over the range tells enough, at a small fixed cost.
+    constexpr std::size_t samples = 32;
+    const std::size_t pages = (mapped_ + page_size() - 1) / page_size();
+    const std::size_t step = std::max<std::size_t>(pages / samples, 1);
+    std::size_t asked = 0, in = 0;
+    for (std::size_t p = step / 2; p < pages; p += step) {
+        unsigned char resident = 0;
+        if (::mincore(static_cast<char*>(base_) + p * page_size(), 1, &resident) != 0) return true;
+        ++asked;
+        in += resident & 1;
+    }
+    return in * 2 >= asked;
+}
+
 MappedRange::MappedRange(MappedRange&& other) noexcept
     : base_(std::exchange(other.base_, nullptr)),
       mapped_(std::exchange(other.mapped_, 0)),
@@ -125,19 +141,26 @@ std::size_t FileBlockSource::read(std::uint64_t offset, std::span<std::uint8_t> 
     return done;
 }
 
-MappedRange FileBlockSource::map(std::uint64_t offset, std::size_t length) {
+MappedRange FileBlockSource::map(std::uint64_t offset, std::size_t length, Touch touch) {
     // Past the end a mapping would fault: such ranges are read instead.
     if (length == 0 || offset > size_ || length > size_ - offset) return {};
     std::uint64_t first_page = offset / page_size() * page_size();
     std::size_t lead = static_cast<std::size_t>(offset - first_page);
     // A range that will be read whole is brought in at once rather than page by page
     // through faults; a huge one is left to fault in, so memory follows what is touched.
-    int flags = MAP_SHARED | (length <= populate_up_to ? MAP_POPULATE : 0);
+    const bool at_once = touch == Touch::all_at_once && length <= populate_up_to;
+    int flags = MAP_SHARED | (at_once ? MAP_POPULATE : 0);
     void* base =
         ::mmap(nullptr, lead + length, PROT_READ, flags, fd_, static_cast<off_t>(first_page));
     if (base == MAP_FAILED) return {};
     return MappedRange(base, lead + length,
                        {static_cast<const std::uint8_t*>(base) + lead, length});
+}
+
+void FileBlockSource::will_need(std::uint64_t offset, std::uint64_t length) {
+    // Only advice: a source that cannot take it is read as it comes.
+    (void)::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                          POSIX_FADV_WILLNEED);
 }
 
 std::size_t MemoryBlockSource::read(std::uint64_t offset, std::span<std::uint8_t> out) {
@@ -148,7 +171,7 @@ std::size_t MemoryBlockSource::read(std::uint64_t offset, std::span<std::uint8_t
     return n;
 }
 
-MappedRange MemoryBlockSource::map(std::uint64_t offset, std::size_t length) {
+MappedRange MemoryBlockSource::map(std::uint64_t offset, std::size_t length, Touch) {
     if (length == 0 || offset > bytes_.size() || length > bytes_.size() - offset) return {};
     return MappedRange(bytes_.subspan(static_cast<std::size_t>(offset), length));
 }
@@ -165,9 +188,14 @@ std::size_t WindowBlockSource::read(std::uint64_t offset, std::span<std::uint8_t
     return inner_.read(start_ + offset, out.first(n));
 }
 
-MappedRange WindowBlockSource::map(std::uint64_t offset, std::size_t length) {
+MappedRange WindowBlockSource::map(std::uint64_t offset, std::size_t length, Touch touch) {
     if (length == 0 || offset > length_ || length > length_ - offset) return {};
-    return inner_.map(start_ + offset, length);
+    return inner_.map(start_ + offset, length, touch);
+}
+
+void WindowBlockSource::will_need(std::uint64_t offset, std::uint64_t length) {
+    if (offset >= length_) return;
+    inner_.will_need(start_ + offset, std::min(length, length_ - offset));
 }
 
 void on_mapped_read_error(const std::string& line) {

@@ -27,6 +27,9 @@ class MappedRange {
 
     bool empty() const { return bytes_.empty(); }
     std::span<const std::uint8_t> bytes() const { return bytes_; }
+    // Whether most of the pages are in memory already (a view of memory always is), so
+    // that reading them costs no disk reads.
+    bool mostly_in_memory() const;
 
   private:
     void* base_ = nullptr;
@@ -34,6 +37,12 @@ class MappedRange {
     std::span<const std::uint8_t> bytes_;
 };
 
+// How a mapped range will be read: whole, so brought in at once; or in places, so left
+// to come in page by page as it is touched.
+enum class Touch { all_at_once, as_needed };
+
+// read() and map() keep no state between calls, so that two threads may read one source
+// at once (the FAT copies are compared beside the walk).
 class BlockSource {
   public:
     virtual ~BlockSource() = default;
@@ -44,7 +53,10 @@ class BlockSource {
     virtual std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
     // The bytes [offset, offset + length) in place, or an empty range when the source
     // cannot show them so (then read them). The range lies wholly inside the source.
-    virtual MappedRange map(std::uint64_t, std::size_t) { return {}; }
+    virtual MappedRange map(std::uint64_t, std::size_t, Touch) { return {}; }
+    // Says that [offset, offset + length) will be read soon, so that a source on a disk
+    // can start reading it in one sequential stream.
+    virtual void will_need(std::uint64_t, std::uint64_t) {}
 };
 
 class FileBlockSource : public BlockSource {
@@ -62,7 +74,8 @@ class FileBlockSource : public BlockSource {
 
     std::uint64_t size() const override { return size_; }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
-    MappedRange map(std::uint64_t offset, std::size_t length) override;
+    MappedRange map(std::uint64_t offset, std::size_t length, Touch touch) override;
+    void will_need(std::uint64_t offset, std::uint64_t length) override;
 
   private:
     void adopt();
@@ -76,7 +89,7 @@ class MemoryBlockSource : public BlockSource {
     explicit MemoryBlockSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::uint64_t size() const override { return bytes_.size(); }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
-    MappedRange map(std::uint64_t offset, std::size_t length) override;
+    MappedRange map(std::uint64_t offset, std::size_t length, Touch touch) override;
 
   private:
     std::span<const std::uint8_t> bytes_;
@@ -88,7 +101,8 @@ class WindowBlockSource : public BlockSource {
     WindowBlockSource(BlockSource& inner, std::uint64_t start, std::uint64_t length);
     std::uint64_t size() const override { return length_; }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
-    MappedRange map(std::uint64_t offset, std::size_t length) override;
+    MappedRange map(std::uint64_t offset, std::size_t length, Touch touch) override;
+    void will_need(std::uint64_t offset, std::uint64_t length) override;
 
   private:
     BlockSource& inner_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
 
 namespace mirelt {
 namespace {
@@ -25,6 +26,8 @@ inline std::uint32_t le32_word(std::uint32_t stored) {
 }
 
 constexpr std::size_t stream_above = std::size_t{64} << 20;
+constexpr std::size_t slice_at_least = std::size_t{4} << 20;
+constexpr unsigned max_slices = 4;
 
 }  // namespace
 
@@ -36,7 +39,14 @@ FatTable FatTable::read(BlockSource& volume, const FatGeometry& g) {
     std::uint64_t needed = fat_bytes_needed(g);
     t.needed_ = static_cast<std::size_t>(needed);
     std::uint64_t start = g.fat_offset(0);
-    t.mapping_ = volume.map(start, t.needed_);
+    // In memory, the survey reads it whole in slices beside the walk, which needs few of
+    // its pages. From a disk it comes fastest brought in at once, in one stream.
+    t.mapping_ = volume.map(start, t.needed_, Touch::as_needed);
+    if (!t.mapping_.empty() && !t.mapping_.mostly_in_memory()) {
+        t.from_disk_ = true;
+        t.mapping_ = MappedRange();
+        t.mapping_ = volume.map(start, t.needed_, Touch::all_at_once);
+    }
     if (!t.mapping_.empty()) {
         t.bytes_ = t.mapping_.bytes();
         return t;
@@ -83,13 +93,24 @@ void FatTable::compare_piece(std::span<const std::uint8_t> mine, std::span<const
     }
 }
 
-FatSurvey FatTable::survey(BlockSource& volume, const FatGeometry& g) const {
+unsigned FatTable::survey_slices() const {
+    // A slice costs a thread; one of a few MiB is worth it. Only FAT32 grows that large.
+    if (bits_ != 32) return 1;
+    // Slices read at once from a disk would make it seek between them.
+    if (from_disk_) return 1;
+    auto slices = static_cast<unsigned>(needed_ / slice_at_least);
+    unsigned cores = std::max(std::thread::hardware_concurrency(), 1U);
+    return std::clamp(slices, 1U, std::min(cores, max_slices));
+}
+
+FatSurvey FatTable::survey(BlockSource& volume, const FatGeometry& g, unsigned slice,
+                           unsigned slices) const {
     FatSurvey s;
     // Entries past what the source held read as 0: free, and equal in both copies.
-    if (bits_ == 32) {
+    if (slice == 0 && bits_ == 32) {
         std::size_t held = std::min<std::size_t>(bytes_.size() / 4, std::size_t{max_cluster_} + 1);
         s.free = max_cluster_ + 1 - static_cast<std::uint32_t>(std::max<std::size_t>(held, 2));
-    } else {
+    } else if (slice == 0) {
         for (std::uint32_t c = 2; c <= max_cluster_; ++c) s.free += entry(c) == 0;
     }
 
@@ -99,13 +120,19 @@ FatSurvey FatTable::survey(BlockSource& volume, const FatGeometry& g) const {
         has_copy ? static_cast<std::size_t>(std::min<std::uint64_t>(
                        needed_, volume.size() > start ? volume.size() - start : 0))
                  : 0;
+    const std::size_t total = std::max(copy_total, bits_ == 32 ? bytes_.size() : 0);
+    const std::size_t pieces = (total + piece_bytes - 1) / piece_bytes;
+    const std::size_t from = pieces * slice / slices * piece_bytes;
+    const std::size_t to = std::min(total, pieces * (slice + 1) / slices * piece_bytes);
     // A huge FAT is passed over in pieces read into two buffers, so that memory stays flat;
     // the walk then touches only the pages its chains need.
     const bool stream = needed_ > stream_above;
-    MappedRange copy_map = has_copy && !stream ? volume.map(start, copy_total) : MappedRange();
+    const std::size_t copy_to = std::min(to, copy_total);
+    MappedRange copy_map = has_copy && !stream && from < copy_to
+                               ? volume.map(start + from, copy_to - from, Touch::all_at_once)
+                               : MappedRange();
     std::vector<std::uint8_t> mine_piece, copy_piece;
-    const std::size_t total = std::max(copy_total, bits_ == 32 ? bytes_.size() : 0);
-    for (std::size_t at = 0; at < total; at += piece_bytes) {
+    for (std::size_t at = from; at < to; at += piece_bytes) {
         std::span<const std::uint8_t> mine;
         if (at < bytes_.size()) {
             mine = bytes_.subspan(at, std::min(piece_bytes, bytes_.size() - at));
@@ -120,7 +147,7 @@ FatSurvey FatTable::survey(BlockSource& volume, const FatGeometry& g) const {
         std::size_t len = std::min(piece_bytes, copy_total - at);
         std::span<const std::uint8_t> copy;
         if (!copy_map.empty()) {
-            copy = copy_map.bytes().subspan(at, len);
+            copy = copy_map.bytes().subspan(at - from, len);
         } else {
             copy_piece.assign(len, 0);
             volume.read(start + at, copy_piece);

@@ -42,10 +42,17 @@ struct FatDifference {
     std::uint32_t first = 0;
 };
 
-// What one pass over the whole FAT finds.
+// What a pass over the FAT, or over a slice of it, finds.
 struct FatSurvey {
     std::uint32_t free = 0;    // entries 2 to data_clusters + 1 that are 0
     FatDifference difference;  // from the second copy, when there is one
+
+    // Adds what the next slice found.
+    void add(const FatSurvey& next) {
+        free += next.free;
+        if (difference.count == 0) difference.first = next.difference.first;
+        difference.count += next.difference.count;
+    }
 };
 
 class FatTable {
@@ -70,8 +77,13 @@ class FatTable {
     }
 
     // Counts the free entries and, when the volume has a second FAT, compares it with
-    // this one, in one pass over both.
-    FatSurvey survey(BlockSource& volume, const FatGeometry& geometry) const;
+    // this one, in one pass over both. The FAT may be cut into slices of whole pieces,
+    // survey_slices() of them at most; slice k of n is surveyed by survey(..., k, n), and the
+    // slices' findings added in order make the whole FAT's. Only reads this table and the source,
+    // so slices may be surveyed at once, and beside a walk of the table.
+    unsigned survey_slices() const;
+    FatSurvey survey(BlockSource& volume, const FatGeometry& geometry, unsigned slice = 0,
+                     unsigned slices = 1) const;
 
     std::uint32_t max_cluster() const { return max_cluster_; }
     // Whether the FAT is read in place through a mapping (else it was read into memory).
@@ -91,6 +103,7 @@ class FatTable {
     std::uint32_t max_cluster_ = 1;
     std::uint32_t end_min_ = 0xFF8;
     std::size_t needed_ = 0;
+    bool from_disk_ = false;  // most of it was not in memory when mapped
 };
 
 }  // namespace mirelt

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "mapdata/map_format.h"
@@ -105,17 +107,26 @@ class Scan {
                             " bytes; the missing part reads as zeros");
         }
         fat_.emplace(FatTable::read(volume_, g_));
-        FatSurvey survey = fat_->survey(volume_, g_);
-        if (survey.difference.count > 0) {
-            warning("", "the FAT copies differ in " + std::to_string(survey.difference.count) +
-                            " entries (first at cluster " +
-                            std::to_string(survey.difference.first) + "); the first FAT is used");
+        start_survey();
+        try {
+            map_.header(
+                drive_spec_, g_.bytes_per_sector, g_.cluster_bytes(),
+                [this] {
+                    finish_survey();
+                    return summary_.free_clusters;
+                },
+                g_.data_clusters);
+            claims_.emplace(*fat_);
+            walk();
+            finish_survey();
+            map_.settle_header();
+        } catch (...) {
+            // The header's count is this scan's, which is ending.
+            map_.drop_waiting_header();
+            // The survey's outcome comes first, as if the FAT had been surveyed first.
+            finish_survey();
+            throw;
         }
-        summary_.free_clusters = survey.free;
-        map_.header(drive_spec_, g_.bytes_per_sector, g_.cluster_bytes(), summary_.free_clusters,
-                    g_.data_clusters);
-        claims_.emplace(*fat_);
-        walk();
         summary_.used_clusters = claims_->claimed();
         return summary_;
     }
@@ -128,7 +139,43 @@ class Scan {
         int depth = 0;                // of the entries in it
     };
 
+    // The free entries are counted and the FAT copies compared beside the walk, a large FAT
+    // in slices at once: on a large FAT that pass costs more than the walk. Its outcome is
+    // reported before anything the walk prints, so the output is the same as if the FAT
+    // had been surveyed first.
+    void start_survey() {
+        surveying_ = true;
+        const unsigned slices = fat_->survey_slices();
+        for (unsigned k = 0; k < slices; ++k) {
+            try {
+                slices_.push_back(std::async(std::launch::async, [this, k, slices] {
+                    return fat_->survey(volume_, g_, k, slices);
+                }));
+            } catch (const std::system_error&) {
+                // No thread to be had: the slices left are surveyed when first needed.
+                slices_.push_back(std::async(std::launch::deferred, [this, k, slices] {
+                    return fat_->survey(volume_, g_, k, slices);
+                }));
+            }
+        }
+    }
+
+    void finish_survey() {
+        if (!surveying_) return;
+        surveying_ = false;
+        FatSurvey whole;
+        std::vector<std::future<FatSurvey>> slices = std::move(slices_);
+        for (auto& slice : slices) whole.add(slice.get());
+        summary_.free_clusters = whole.free;
+        if (whole.difference.count > 0) {
+            warning("", "the FAT copies differ in " + std::to_string(whole.difference.count) +
+                            " entries (first at cluster " + std::to_string(whole.difference.first) +
+                            "); the first FAT is used");
+        }
+    }
+
     void warning(std::string_view path, const std::string& text) {
+        finish_survey();
         warn_ << "mirelt7: warning: ";
         if (!path.empty()) warn_ << path << ": ";
         warn_ << text << '\n';
@@ -203,12 +250,14 @@ class Scan {
     }
 
     void show() {
+        if (options_.show_paths || options_.show_chains) finish_survey();
         if (options_.show_paths) out_ << shown_ << '\n';
         if (options_.show_chains) out_ << "  " << chain_ranges(chain_.clusters) << '\n';
     }
 
     void show_drive(const std::string& root_label) {
         if (!options_.show_drive) return;
+        finish_survey();
         std::string label = !root_label.empty() ? root_label : cp932_.decode(g_.label);
         out_ << "drive " << drive_spec_ << '\n'
              << "FAT type: " << fat_type_name(g_.type) << '\n'
@@ -338,6 +387,9 @@ class Scan {
     std::string drive_spec_;
     FatGeometry g_;
     std::optional<FatTable> fat_;
+    // After what the survey reads, so that it is waited for before those go.
+    std::vector<std::future<FatSurvey>> slices_;
+    bool surveying_ = false;
     std::optional<ClusterClaims> claims_;
     Cp932Decoder cp932_;
     ScanSummary summary_;

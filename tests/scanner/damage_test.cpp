@@ -313,6 +313,10 @@ TEST_F(DamagedVolume, DifferingFatCopiesUseTheFirst) {
         << s.warnings;
     EXPECT_EQ(s.map.find("\\A.TXT")->clusters,
               std::vector<std::uint32_t>(a.begin(), a.begin() + 2));
+    // The copies are told apart before the walk's own findings, as they are read first.
+    EXPECT_EQ(s.warnings.rfind("mirelt7: warning: the FAT copies differ", 0), 0) << s.warnings;
+    EXPECT_NE(s.warnings.find("A.TXT: the chain reaches a free FAT entry"), std::string::npos)
+        << s.warnings;
 
     // And the other way round: FAT2 broken, FAT1 intact gives the whole chain.
     Bytes c = bytes();
@@ -322,6 +326,25 @@ TEST_F(DamagedVolume, DifferingFatCopiesUseTheFirst) {
         << s.warnings;
     EXPECT_EQ(s.map.find("\\A.TXT")->clusters, a);
     expect_rest_of_tree(s.map);
+}
+
+// Listed with the drive's figures, the paths and the chains on one stream, the difference
+// of the copies still comes before the first line of the walk.
+TEST_F(DamagedVolume, DifferingCopiesComeBeforeTheListing) {
+    Bytes b = bytes();
+    Layout l = layout();
+    put16(b, l.fat_start + l.fat_bytes + chain("/KEEP.TXT")[0] * 2, 0);
+    std::string image = dir_->write("listed.img", std::string(b.begin(), b.end()));
+    for (const char* options : {"1", "2", "4"}) {
+        std::ostringstream both;
+        ASSERT_EQ(run_mirelt7({"X:", options, dir_->file("listed.mxt")},
+                              test::drive_sources(*dir_, 'x', image), both, both),
+                  0)
+            << both.str();
+        EXPECT_EQ(both.str().rfind("mirelt7: warning: the FAT copies differ in 1 entries", 0), 0)
+            << "options " << options << ":\n"
+            << both.str();
+    }
 }
 
 TEST_F(DamagedVolume, TruncatedImageIsReadAsFarAsItGoes) {
@@ -380,6 +403,83 @@ TEST(DamagedFat32, FreeCountIsRecountedNotTakenFromFsinfo) {
     EXPECT_EQ(map.free_clusters, fsck.data_clusters - fsck.used_clusters);
     EXPECT_NE(map.free_clusters, 12345u);
 }
+
+// A large FAT is surveyed in parts at once. Differences of the copy anywhere in it are
+// each counted once, the first is named wherever it lies, and the free count is still the
+// whole first FAT's.
+struct CopyDamageCase {
+    const char* name;
+    std::vector<double> at;  // where runs of changed entries start, in parts of the FAT
+    std::uint32_t run;       // changed entries in each run
+};
+
+class LargeFatCopies : public testing::TestWithParam<CopyDamageCase> {};
+
+TEST_P(LargeFatCopies, AreComparedWhole) {
+    const CopyDamageCase& c = GetParam();
+    test::TempDir dir;
+    // 4 million clusters: a FAT of 16 MiB.
+    FatImage image(dir, "large.img", std::uint64_t{2} << 30, "-F 32 -s 1");
+    image.put("/A.TXT", 5000);
+    image.mkdir("/DIR");
+    image.put("/DIR/B.TXT", 70000);
+    FatImage::FsckCounts fsck = image.fsck();
+    const std::uint32_t last = fsck.data_clusters + 1;
+
+    std::fstream file(image.path(), std::ios::binary | std::ios::in | std::ios::out);
+    Bytes boot(512);
+    file.read(reinterpret_cast<char*>(boot.data()), 512);
+    const std::uint64_t second_fat =
+        (std::uint64_t{get16(boot, 14)} + test::get32(boot, 36)) * get16(boot, 11);
+    std::uint32_t first = 0, count = 0;
+    for (double part : c.at) {
+        auto from = static_cast<std::uint32_t>(2 + part * (last - 2));
+        from = std::min(from, last + 1 - c.run);
+        Bytes entries(std::size_t{c.run} * 4);
+        file.seekg(static_cast<std::streamoff>(second_fat + std::uint64_t{from} * 4));
+        file.read(reinterpret_cast<char*>(entries.data()),
+                  static_cast<std::streamsize>(entries.size()));
+        for (std::size_t i = 0; i < entries.size(); i += 4) entries[i] ^= 0x01;
+        file.seekp(static_cast<std::streamoff>(second_fat + std::uint64_t{from} * 4));
+        file.write(reinterpret_cast<const char*>(entries.data()),
+                   static_cast<std::streamsize>(entries.size()));
+        if (count == 0) first = from;
+        count += c.run;
+    }
+    file.close();
+
+    // Read from memory, and again with the image's pages dropped, as a drive just plugged
+    // in is read from the disk.
+    for (bool from_disk : {false, true}) {
+        SCOPED_TRACE(from_disk ? "from the disk" : "from memory");
+        if (from_disk) test::drop_cached_pages(image.path());
+        std::ostringstream out, err;
+        std::string map_file = dir.file("Mirelt_X.mxt");
+        ASSERT_EQ(run_mirelt7({"X:", "0", map_file}, test::drive_sources(dir, 'x', image.path()),
+                              out, err),
+                  0)
+            << err.str();
+        EXPECT_EQ(err.str(), "mirelt7: warning: the FAT copies differ in " + std::to_string(count) +
+                                 " entries (first at cluster " + std::to_string(first) +
+                                 "); the first FAT is used\n"
+                                 "mirelt7: warning: the drive has " +
+                                 std::to_string(fsck.data_clusters) +
+                                 " clusters, more than the 523255 that the viewer's map can lay "
+                                 "out: the map is written, but the viewer cannot load it\n");
+        test::MapFile map = test::read_map(map_file);
+        EXPECT_EQ(map.free_clusters, fsck.data_clusters - fsck.used_clusters);
+        EXPECT_EQ(map.entries.size(), 4u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LargeFatCopies,
+    testing::Values(CopyDamageCase{"first_entry", {0.0}, 1}, CopyDamageCase{"last_entry", {1.0}, 1},
+                    CopyDamageCase{"later_half_only", {0.6, 0.9}, 3},
+                    // Wider than the parts the FAT is read in, over each quarter's border.
+                    CopyDamageCase{
+                        "across_each_quarter", {0.25 - 0.02, 0.5 - 0.02, 0.75 - 0.02}, 180000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DamagedFat32, RootClusterOutOfRangeIsRefused) {
     test::TempDir dir;

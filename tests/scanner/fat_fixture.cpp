@@ -1,7 +1,9 @@
 #include "tests/scanner/fat_fixture.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -322,6 +324,14 @@ DriveSources drive_sources(const TempDir& dir, char letter, const std::string& f
         dir.write("mtools" + std::to_string(++serial) + ".conf",
                   std::string("drive ") + letter + ": file=\"" + file + "\" " + extra + "\n"));
     return sources;
+}
+
+void drop_cached_pages(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(::fdatasync(fd), 0) << path;
+    EXPECT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0) << path;
+    ::close(fd);
 }
 
 }  // namespace mirelt::test

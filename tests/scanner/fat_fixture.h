@@ -89,6 +89,10 @@ MapFile read_map(const std::string& path);
 std::string map_path(const std::string& mtools_path, bool directory);
 std::string mtools_path(const std::string& map_path);
 
+// Writes the file's pages out and drops them from memory, so that it is read from the disk
+// next, as a drive just plugged in is (where the file system lets go of them).
+void drop_cached_pages(const std::string& path);
+
 // A drive table source naming one drive.
 DriveSources drive_sources(const TempDir& dir, char letter, const std::string& file,
                            const std::string& extra = "");

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "tests/scanner/fat_fixture.h"
+#include "tests/support/bytes.h"
 
 namespace mirelt {
 namespace {
@@ -22,15 +23,17 @@ namespace fs = std::filesystem;
 
 // Runs program with args and no environment at all; as_nobody drops to an unprivileged
 // user first when running as root, so that permission checks apply; memory_limit, when
-// not 0, caps the address space in bytes.
+// not 0, caps the address space in bytes, and process_limit the processes and threads.
 test::ChildOutcome run_process(const std::string& program, const std::vector<std::string>& args,
-                               bool as_nobody, std::uint64_t memory_limit = 0) {
+                               bool as_nobody, std::uint64_t memory_limit = 0,
+                               std::uint64_t process_limit = 0) {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     return test::run_child(argv, {.stderr_to = test::ChildOptions::Stderr::capture,
                                   .empty_environment = true,
                                   .as_nobody = as_nobody,
-                                  .memory_limit = memory_limit});
+                                  .memory_limit = memory_limit,
+                                  .process_limit = process_limit});
 }
 
 class ScannerProcess : public testing::Test {
@@ -123,6 +126,57 @@ TEST_F(ScannerProcess, RunningOutOfMemoryIsOneLineAndLeavesNoTemporaryFile) {
     // The same scan without the limit works: the limit, not the image, made it fail.
     test::ChildOutcome fine = run_process(program, {"C:", "0", map_file}, false);
     EXPECT_EQ(fine.status, 0) << fine.err;
+}
+
+// The FAT copies are compared on a thread of their own beside the walk. Where no thread
+// can be started, they are compared in turn, with the same findings and the same map.
+TEST_F(ScannerProcess, WithoutASecondThreadTheCopiesAreStillCompared) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the leak check needs a thread of its own at exit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the leak check needs a thread of its own at exit";
+#endif
+#endif
+    std::vector<std::uint8_t> b = image->read_bytes();
+    const std::size_t fat_bytes = test::get16(b, 22) * 512;
+    const std::size_t second_fat = test::get16(b, 14) * 512 + fat_bytes;
+    b[second_fat + 2 * 7] ^= 0x01;
+    image->write_bytes(b);
+    // A FAT of 16 MiB, surveyed in parts where threads can be had; changed in two far apart.
+    test::FatImage large(dir, "large.img", std::uint64_t{2} << 30, "-F 32 -s 1");
+    large.put("/A.TXT", 3000);
+    std::vector<std::uint8_t> boot(512);
+    std::ifstream(large.path(), std::ios::binary).read(reinterpret_cast<char*>(boot.data()), 512);
+    const std::uint64_t large_copy =
+        (std::uint64_t{test::get16(boot, 14)} + test::get32(boot, 36)) * 512;
+    for (std::uint64_t cluster : {500000, 3900000}) {
+        std::fstream f(large.path(), std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(large_copy + cluster * 4));
+        f.put('\x07');
+    }
+    std::ofstream(app_dir + "/mtools.conf", std::ios::app)
+        << "drive d: file=\"" << large.path() << "\"\n";
+    fs::permissions(out_dir, fs::perms::all);  // written as nobody
+
+    struct Case {
+        const char* drive;
+        std::string finding;
+    };
+    for (const Case& c :
+         {Case{"C:", "the FAT copies differ in 1 entries (first at cluster 7)"},
+          Case{"D:", "the FAT copies differ in 2 entries (first at cluster 500000)"}}) {
+        test::ChildOutcome threaded = run_process(program, {c.drive, "0", map_file}, true);
+        ASSERT_EQ(threaded.status, 0) << threaded.err;
+        const std::string threaded_map = test::read_file(map_file);
+        test::ChildOutcome alone = run_process(program, {c.drive, "0", map_file}, true, 0, 1);
+        EXPECT_EQ(alone.status, 0) << alone.err;
+        EXPECT_EQ(
+            alone.err.rfind("mirelt7: warning: " + c.finding + "; the first FAT is used\n", 0), 0)
+            << alone.err;
+        EXPECT_EQ(alone.err, threaded.err);
+        EXPECT_EQ(test::read_file(map_file), threaded_map);
+    }
 }
 
 // The viewer kills the scanner (SIGKILL) when its console goes mid-scan. The map being

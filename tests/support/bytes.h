@@ -14,6 +14,9 @@ using Bytes = std::vector<std::uint8_t>;
 inline std::uint16_t get16(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
+inline std::uint32_t get32(const Bytes& b, std::size_t at) {
+    return get16(b, at) | (std::uint32_t{get16(b, at + 2)} << 16);
+}
 inline void put16(Bytes& b, std::size_t at, std::uint32_t v) {
     b[at] = static_cast<std::uint8_t>(v);
     b[at + 1] = static_cast<std::uint8_t>(v >> 8);

@@ -35,6 +35,10 @@ void close_fd(int& fd) {
         const rlimit limit{options.memory_limit, options.memory_limit};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
     }
+    if (options.process_limit != 0) {
+        const rlimit limit{options.process_limit, options.process_limit};
+        if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(125);
+    }
     ::execve(argv[0], argv, envp);
     const int error = errno;
     [[maybe_unused]] const ssize_t written = ::write(failed_w, &error, sizeof error);

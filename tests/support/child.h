@@ -19,6 +19,9 @@ struct ChildOptions {
     // permission checks apply (the child ends with 126 if that fails).
     bool as_nobody = false;
     std::uint64_t memory_limit = 0;  // cap on the address space in bytes; 0: none
+    // Cap on the processes and threads of the child's user (RLIMIT_NPROC), set after the
+    // drop to nobody; 0: none. At 1 the child can start no thread.
+    std::uint64_t process_limit = 0;
 };
 
 struct ChildOutcome {
