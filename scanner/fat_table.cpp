@@ -26,7 +26,7 @@ inline std::uint32_t le32_word(std::uint32_t stored) {
 }
 
 constexpr std::size_t stream_above = std::size_t{64} << 20;
-constexpr std::size_t slice_at_least = std::size_t{4} << 20;
+constexpr std::size_t slice_at_least = std::size_t{2} << 20;
 constexpr unsigned max_slices = 4;
 
 }  // namespace

@@ -76,7 +76,8 @@ void MapWriter::settle_header() {
     std::string head;
     append_header(head, h.drive_spec, h.sector_len, h.cluster_len, h.free_clusters(),
                   h.total_clusters);
-    buffer_.insert(0, head);
+    // Nothing was written out yet: written now, it comes first, without moving the entries.
+    out_.write(head);
 }
 
 void MapWriter::flush() {

@@ -25,8 +25,8 @@ class MapWriter {
     // first flush or at settle_header(), whichever comes first.
     void header(std::string_view drive_spec, std::uint32_t sector_len, std::uint32_t cluster_len,
                 std::function<std::uint32_t()> free_clusters, std::uint32_t total_clusters);
-    // Puts a header still waiting for its count before the entries; from then on the
-    // count's function is not called.
+    // Writes out a header still waiting for its count; from then on the count's function
+    // is not called.
     void settle_header();
     // Drops a header still waiting for its count, when what would count has failed: the
     // function is not called after this.
