@@ -157,12 +157,6 @@ MappedRange FileBlockSource::map(std::uint64_t offset, std::size_t length, Touch
                        {static_cast<const std::uint8_t*>(base) + lead, length});
 }
 
-void FileBlockSource::will_need(std::uint64_t offset, std::uint64_t length) {
-    // Only advice: a source that cannot take it is read as it comes.
-    (void)::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
-                          POSIX_FADV_WILLNEED);
-}
-
 std::size_t MemoryBlockSource::read(std::uint64_t offset, std::span<std::uint8_t> out) {
     if (offset >= bytes_.size()) return 0;
     std::size_t n =
@@ -191,11 +185,6 @@ std::size_t WindowBlockSource::read(std::uint64_t offset, std::span<std::uint8_t
 MappedRange WindowBlockSource::map(std::uint64_t offset, std::size_t length, Touch touch) {
     if (length == 0 || offset > length_ || length > length_ - offset) return {};
     return inner_.map(start_ + offset, length, touch);
-}
-
-void WindowBlockSource::will_need(std::uint64_t offset, std::uint64_t length) {
-    if (offset >= length_) return;
-    inner_.will_need(start_ + offset, std::min(length, length_ - offset));
 }
 
 void on_mapped_read_error(const std::string& line) {

@@ -54,9 +54,6 @@ class BlockSource {
     // The bytes [offset, offset + length) in place, or an empty range when the source
     // cannot show them so (then read them). The range lies wholly inside the source.
     virtual MappedRange map(std::uint64_t, std::size_t, Touch) { return {}; }
-    // Says that [offset, offset + length) will be read soon, so that a source on a disk
-    // can start reading it in one sequential stream.
-    virtual void will_need(std::uint64_t, std::uint64_t) {}
 };
 
 class FileBlockSource : public BlockSource {
@@ -75,7 +72,6 @@ class FileBlockSource : public BlockSource {
     std::uint64_t size() const override { return size_; }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
     MappedRange map(std::uint64_t offset, std::size_t length, Touch touch) override;
-    void will_need(std::uint64_t offset, std::uint64_t length) override;
 
   private:
     void adopt();
@@ -102,7 +98,6 @@ class WindowBlockSource : public BlockSource {
     std::uint64_t size() const override { return length_; }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
     MappedRange map(std::uint64_t offset, std::size_t length, Touch touch) override;
-    void will_need(std::uint64_t offset, std::uint64_t length) override;
 
   private:
     BlockSource& inner_;

@@ -147,15 +147,12 @@ class Scan {
         surveying_ = true;
         const unsigned slices = fat_->survey_slices();
         for (unsigned k = 0; k < slices; ++k) {
+            auto slice = [this, k, slices] { return fat_->survey(volume_, g_, k, slices); };
             try {
-                slices_.push_back(std::async(std::launch::async, [this, k, slices] {
-                    return fat_->survey(volume_, g_, k, slices);
-                }));
+                slices_.push_back(std::async(std::launch::async, slice));
             } catch (const std::system_error&) {
                 // No thread to be had: the slices left are surveyed when first needed.
-                slices_.push_back(std::async(std::launch::deferred, [this, k, slices] {
-                    return fat_->survey(volume_, g_, k, slices);
-                }));
+                slices_.push_back(std::async(std::launch::deferred, slice));
             }
         }
     }

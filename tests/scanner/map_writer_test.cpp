@@ -10,18 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/scanner/string_sink.h"
+
 namespace mirelt {
 namespace {
 
-class StringSink : public OutputSink {
-  public:
-    void write(std::string_view bytes) override {
-        text.append(bytes);
-        ++writes;
-    }
-    std::string text;
-    int writes = 0;
-};
+using test::StringSink;
 
 // Entries with chains of `clusters` numbers each, about `bytes` of map in all.
 void write_entries(MapWriter& map, std::size_t bytes) {

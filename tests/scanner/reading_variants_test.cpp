@@ -16,15 +16,12 @@
 #include "scanner/volume_scan.h"
 #include "tests/scanner/fat_fixture.h"
 #include "tests/scanner/hand_built_image.h"
+#include "tests/scanner/string_sink.h"
 
 namespace mirelt {
 namespace {
 
-class StringSink : public OutputSink {
-  public:
-    void write(std::string_view bytes) override { text.append(bytes); }
-    std::string text;
-};
+using test::StringSink;
 
 struct Outcome {
     std::string map;
