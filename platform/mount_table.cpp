@@ -2,8 +2,24 @@
 
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace mirelt {
+namespace {
+
+// FUSE mounts say only "fuseblk"; an exFAT volume names itself in its boot sector.
+bool says_exfat(const std::string& device) {
+    std::ifstream in(device, std::ios::binary);
+    char name[11] = {};
+    return in.read(name, sizeof name) && std::string_view(name + 3, 8) == "EXFAT   ";
+}
+
+bool fat_family(const std::string& type, const std::string& device) {
+    if (type == "vfat" || type == "msdos" || type == "exfat") return true;
+    return type == "fuseblk" && says_exfat(device);
+}
+
+}  // namespace
 
 std::string unescape_mount_field(std::string_view field) {
     std::string out;
@@ -32,8 +48,9 @@ std::vector<FatMount> read_fat_mounts(const std::string& path) {
         std::istringstream fields(line);
         std::string device, mount_point, type;
         if (!(fields >> device >> mount_point >> type)) continue;
-        if (type != "vfat" && type != "msdos") continue;
-        mounts.push_back({unescape_mount_field(device), unescape_mount_field(mount_point)});
+        std::string file = unescape_mount_field(device);
+        if (!fat_family(type, file)) continue;
+        mounts.push_back({std::move(file), unescape_mount_field(mount_point)});
     }
     return mounts;
 }

@@ -38,7 +38,10 @@ std::string base_name(const std::string& path) {
 
 std::optional<Drive> fat_device(const QString& object, const QVariantMap& block) {
     const QString type = block.value(QStringLiteral("IdType")).toString();
-    if (type != QLatin1String("vfat") && type != QLatin1String("msdos")) return std::nullopt;
+    if (type != QLatin1String("vfat") && type != QLatin1String("msdos") &&
+        type != QLatin1String("exfat")) {
+        return std::nullopt;
+    }
     if (block.value(QStringLiteral("HintIgnore")).toBool()) return std::nullopt;
     Drive drive;
     drive.file = path_property(block, "Device");

@@ -10,7 +10,7 @@
 
 namespace mirelt {
 
-// Every org.freedesktop.UDisks2.Block whose IdType is vfat or msdos and that is not
+// Every org.freedesktop.UDisks2.Block whose IdType is vfat, msdos or exfat and that is not
 // HintIgnore, by object path: file, label (IdLabel, else the device's name) and
 // udisks_object set, no letter. Empty without a system bus or UDisks2.
 std::vector<Drive> udisks_fat_devices();

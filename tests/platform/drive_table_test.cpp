@@ -113,6 +113,28 @@ TEST_F(DriveTable, MountsTakeFreeLettersFromCInTableOrder) {
     EXPECT_EQ(drives[2].mount_point, "/mnt/old");
 }
 
+// exFAT mounts join the table: the kernel's type says so, a FUSE mount's device says so in
+// its boot sector (the name field after the jump), and other FUSE volumes stay out.
+TEST_F(DriveTable, ExfatMountsByTypeOrByBootSector) {
+    const std::string kernel = image("sdb1"),
+                      fuse = dir.write("sdc1", std::string("\xEB\x76\x90") + "EXFAT   " +
+                                                   std::string(500, '\0')),
+                      ntfs = dir.write("sdd1", std::string("\xEB\x52\x90") + "NTFS    " +
+                                                   std::string(500, '\0')),
+                      short_dev = dir.write("sde1", std::string("\xEB\x76\x90") + "EXF");
+    const std::string mounts =
+        config("mounts", kernel + " /media/card exfat rw 0 0\n" + ntfs +
+                             " /media/win fuseblk rw 0 0\n" + fuse + " /media/sd fuseblk rw 0 0\n" +
+                             short_dev + " /media/short fuseblk rw 0 0\n" + dir.file("gone") +
+                             " /media/gone fuseblk rw 0 0\n");
+    DriveSources sources{{}, mounts};
+    const auto drives = build_drive_table(sources);
+    ASSERT_EQ(letters(drives), "CD");
+    EXPECT_EQ(drives[0].mount_point, "/media/card");
+    EXPECT_EQ(drives[1].file, fuse);
+    EXPECT_EQ(drives[1].mount_point, "/media/sd");
+}
+
 Drive listed(const std::string& file, const std::string& label, const std::string& object) {
     Drive d;
     d.file = file;
