@@ -1,6 +1,7 @@
 #include "bench/loader/map_generator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -26,15 +27,30 @@ class Rng {
     std::uint64_t state_;
 };
 
+// A chain as runs of consecutive clusters: a 64-million-cluster drive costs its runs.
+struct Run {
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+};
+
+// What name() drew, so the text is made only when the entry is written.
+struct Name {
+    std::int32_t serial = 0;
+    std::uint8_t pool = 0;  // index in its pool, +10 for the Japanese pools
+    std::uint8_t extension = 0;
+};
+
 struct Entry {
-    std::string name;
+    Name name;
     int parent = -1;  // index of the directory; -1 for the root
-    int depth = 0;
+    int first_child = -1;
+    int last_child = -1;
+    int next_sibling = -1;
+    std::int32_t size = 0;
+    std::uint8_t depth = 0;
     bool directory = false;
     bool deleted = false;
-    std::int32_t size = 0;
-    std::vector<std::int32_t> chain;
-    std::vector<int> children;
+    std::vector<Run> chain;
 };
 
 class Fat {
@@ -47,21 +63,29 @@ class Fat {
 
     // Next-fit from the last allocation, like DOS: holes left by deletions are taken
     // first once the search wraps, which splits the files copied into them.
-    void allocate(std::int32_t count, std::vector<std::int32_t>& chain) {
+    void allocate(std::int32_t count, std::vector<Run>& chain) {
         while (count > 0) {
             if (next_ > total_ + 1) next_ = 2;
             if (!used_[static_cast<std::size_t>(next_)]) {
                 used_[static_cast<std::size_t>(next_)] = true;
-                chain.push_back(next_);
+                if (!chain.empty() && chain.back().first + chain.back().count == next_) {
+                    ++chain.back().count;
+                } else {
+                    chain.push_back({next_, 1});
+                }
                 ++used_count_;
                 --count;
             }
             ++next_;
         }
     }
-    void release(const std::vector<std::int32_t>& chain) {
-        for (const std::int32_t c : chain) used_[static_cast<std::size_t>(c)] = false;
-        used_count_ -= static_cast<std::int32_t>(chain.size());
+    void release(std::vector<Run>& chain) {
+        for (const Run& run : chain) {
+            for (std::int32_t c = run.first; c < run.first + run.count; ++c)
+                used_[static_cast<std::size_t>(c)] = false;
+            used_count_ -= run.count;
+        }
+        std::vector<Run>().swap(chain);
     }
     void rewind() { next_ = 2; }
 
@@ -102,8 +126,7 @@ class Builder {
             std::max<std::int32_t>(1, (target - fat_.used()) / std::max(1, plan_.files));
         for (int i = 0; i < first_wave; ++i) add_file(per_file, target * 9 / 10);
         // Delete about half the files of the first wave, then copy the rest into the holes.
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            Entry& e = entries_[i];
+        for (Entry& e : entries_) {
             if (!e.directory && rng_.below(2) == 0) {
                 fat_.release(e.chain);
                 e.deleted = true;
@@ -115,17 +138,52 @@ class Builder {
         for (std::size_t i = 0; i < entries_.size() && fat_.free() > 0; ++i) {
             if (entries_[i].directory && rng_.below(4) == 0) fat_.allocate(1, entries_[i].chain);
         }
-        write(out);
+        Writer writer(out);
+        write(writer);
         return {fat_.used(), written_};
     }
 
   private:
-    int pick_directory(int max_depth, bool deep) {
-        std::vector<int> candidates{-1, -1, -1};  // the root weighs more
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].directory && entries_[i].depth < max_depth)
-                candidates.push_back(static_cast<int>(i));
+    // Buffered CR LF lines, numbers without the stream's formatting.
+    class Writer {
+      public:
+        explicit Writer(std::ostream& out) : out_(out) {}
+        ~Writer() { flush(); }
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+
+        void line(std::string_view text) {
+            buffer_.append(text);
+            end_line();
         }
+        void line(std::int64_t number) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+            buffer_.append(digits, end);
+            end_line();
+        }
+
+      private:
+        void end_line() {
+            buffer_.append("\r\n");
+            if (buffer_.size() >= (1u << 20)) flush();
+        }
+        void flush() {
+            out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+            buffer_.clear();
+        }
+        std::ostream& out_;
+        std::string buffer_;
+    };
+
+    // Folders a new entry may go in: the root three times (it weighs more), then the
+    // directories in the order they were made; kept as they are made, so a pick is constant time.
+    const std::vector<int>& candidates(int max_depth) const {
+        return max_depth < plan_.max_depth ? shallow_dirs_ : all_dirs_;
+    }
+
+    int pick_directory(int max_depth, bool deep) {
+        const std::vector<int>& candidates = this->candidates(max_depth);
         // Folders go under the deepest of three, files half the time under the deeper of two: every
         // path number gets entries, and the root keeps some.
         const auto any = [&] {
@@ -143,33 +201,49 @@ class Builder {
         return parent < 0 ? -1 : entries_[static_cast<std::size_t>(parent)].depth;
     }
 
-    int add_entry(Entry e) {
+    void add_entry(Entry e) {
+        const int index = static_cast<int>(entries_.size());
+        const int parent = e.parent;
+        if (e.directory) {
+            all_dirs_.push_back(index);
+            if (e.depth < plan_.max_depth - 1) shallow_dirs_.push_back(index);
+        }
         entries_.push_back(std::move(e));
-        const int index = static_cast<int>(entries_.size()) - 1;
-        const int parent = entries_.back().parent;
-        (parent < 0 ? roots_ : entries_[static_cast<std::size_t>(parent)].children)
-            .push_back(index);
-        return index;
+        int& last = parent < 0 ? last_root_ : entries_[static_cast<std::size_t>(parent)].last_child;
+        int& link = last < 0 ? (parent < 0 ? first_root_
+                                           : entries_[static_cast<std::size_t>(parent)].first_child)
+                             : entries_[static_cast<std::size_t>(last)].next_sibling;
+        link = index;
+        last = index;
     }
 
-    std::string name(bool directory) {
+    Name name(bool directory) {
         const bool japanese = plan_.japanese_names && rng_.below(2) == 0;
-        const int n = ++serial_;
+        Name n;
+        n.serial = ++serial_;
+        // A file's extension is drawn before its name, as the maps made so far drew them.
+        if (!directory) n.extension = static_cast<std::uint8_t>(rng_.below(8));
+        n.pool = static_cast<std::uint8_t>(rng_.below(directory ? 10 : 8) + (japanese ? 10 : 0));
+        return n;
+    }
+
+    static std::string name_text(const Name& n, bool directory) {
+        const bool japanese = n.pool >= 10;
+        const std::size_t pick = n.pool % 10u;
         if (directory) {
             const auto& pool = japanese ? kJapaneseDirs : kPlainDirs;
-            return std::string(pool[static_cast<std::size_t>(rng_.below(10))]) +
-                   (n > 10 ? std::to_string(n) : "");
+            return std::string(pool[pick]) + (n.serial > 10 ? std::to_string(n.serial) : "");
         }
         const auto& pool = japanese ? kJapaneseFiles : kPlainFiles;
-        return std::string(pool[static_cast<std::size_t>(rng_.below(8))]) + std::to_string(n) +
-               std::string(kExtensions[static_cast<std::size_t>(rng_.below(8))]);
+        return std::string(pool[pick]) + std::to_string(n.serial) +
+               std::string(kExtensions[n.extension]);
     }
 
     void add_directory() {
         if (fat_.free() == 0) return;
         Entry e;
         e.parent = pick_directory(plan_.max_depth - 1, true);
-        e.depth = depth_of(e.parent) + 1;
+        e.depth = static_cast<std::uint8_t>(depth_of(e.parent) + 1);
         e.directory = true;
         e.name = name(true);
         fat_.allocate(1, e.chain);
@@ -179,7 +253,7 @@ class Builder {
     void add_file(std::int32_t per_file, std::int32_t limit) {
         Entry e;
         e.parent = pick_directory(plan_.max_depth, false);
-        e.depth = depth_of(e.parent) + 1;
+        e.depth = static_cast<std::uint8_t>(depth_of(e.parent) + 1);
         e.name = name(false);
         const std::int64_t cl = plan_.cluster_len;
         const int kind = rng_.below(20);
@@ -206,36 +280,46 @@ class Builder {
         add_entry(std::move(e));
     }
 
-    void write(std::ostream& out) {
-        out << "0/" << plan_.drive << "\\\r\n"
-            << plan_.sector_len << "\r\n"
-            << plan_.cluster_len << "\r\n"
-            << fat_.free() << "\r\n"
-            << plan_.total_clusters << "\r\n";
-        for (const int i : roots_) write_entry(out, i, "\\");
+    void write(Writer& out) {
+        out.line("0/" + plan_.drive + "\\");
+        for (const std::int64_t figure :
+             {std::int64_t{plan_.sector_len}, std::int64_t{plan_.cluster_len},
+              std::int64_t{fat_.free()}, std::int64_t{plan_.total_clusters}})
+            out.line(figure);
+        std::string dir = "\\";
+        for (int i = first_root_; i >= 0; i = entries_[static_cast<std::size_t>(i)].next_sibling)
+            write_entry(out, i, dir);
     }
 
-    void write_entry(std::ostream& out, int index, const std::string& dir) {
+    // `dir` is the entry's folder; it is extended for the children and restored.
+    void write_entry(Writer& out, int index, std::string& dir) {
         const Entry& e = entries_[static_cast<std::size_t>(index)];
         if (e.deleted) return;
-        const std::string path = dir + e.name + (e.directory ? "\\" : "");
-        const std::string text = std::to_string(e.depth) + ":" + path;
-        if (text.find(',') != std::string::npos) {
-            out << '"' << text << "\"\r\n";
-        } else {
-            out << text << "\r\n";
+        const std::size_t dir_size = dir.size();
+        dir += name_text(e.name, e.directory);
+        if (e.directory) dir += '\\';
+        text_ = std::to_string(e.depth) + ":" + dir;
+        out.line(text_.find(',') != std::string::npos ? "\"" + text_ + "\"" : text_);
+        out.line(e.size);
+        for (const Run& run : e.chain) {
+            for (std::int32_t c = run.first; c < run.first + run.count; ++c) out.line(c);
         }
-        out << e.size << "\r\n";
-        for (const std::int32_t c : e.chain) out << c << "\r\n";
         ++written_;
-        for (const int child : e.children) write_entry(out, child, path);
+        for (int child = e.first_child; child >= 0;
+             child = entries_[static_cast<std::size_t>(child)].next_sibling)
+            write_entry(out, child, dir);
+        dir.resize(dir_size);
     }
 
     const MapPlan& plan_;
     Rng rng_;
     Fat fat_;
     std::vector<Entry> entries_;
-    std::vector<int> roots_;
+    std::vector<int> all_dirs_{-1, -1, -1};
+    std::vector<int> shallow_dirs_{-1, -1, -1};
+    int first_root_ = -1;
+    int last_root_ = -1;
+    std::string text_;
     int serial_ = 0;
     int written_ = 0;
 };
