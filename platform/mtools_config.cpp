@@ -1,14 +1,12 @@
 #include "platform/mtools_config.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
+
+#include "platform/regular_file.h"
 
 namespace mirelt {
 namespace {
@@ -199,35 +197,9 @@ class DriveCollector {
 // The text of a configuration file, or nothing (with a line on `warnings` unless the
 // file is simply missing).
 std::optional<std::string> read_config_text(const std::string& path, std::ostream& warnings) {
-    const auto skipped = [&](const std::string& why) {
-        warnings << path << ": " << why << "; the drives it names are not used\n";
-        return std::nullopt;
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        return skipped(std::strerror(errno));
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return skipped(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return skipped("not a regular file");
-    const std::string too_large = "larger than " + std::to_string(kMaxConfigBytes >> 20) + " MiB";
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxConfigBytes) return skipped(too_large);
-    // The file may grow while it is read: stop at the limit all the same.
-    std::string text;
-    char buf[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return skipped(std::strerror(errno));
-        if (n == 0) break;
-        if (text.size() + static_cast<std::size_t>(n) > kMaxConfigBytes) return skipped(too_large);
-        text.append(buf, static_cast<std::size_t>(n));
-    }
+    std::string why;
+    std::optional<std::string> text = read_regular_file(path, kMaxConfigBytes, why);
+    if (!why.empty()) warnings << path << ": " << why << "; the drives it names are not used\n";
     return text;
 }
 

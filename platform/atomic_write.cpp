@@ -1,0 +1,235 @@
+#include "platform/atomic_write.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace mirelt {
+
+namespace {
+
+constexpr std::size_t kRandomChars = 6;
+constexpr int kNameAttempts = 100;
+
+// The name being written, for the termination handler: set once the file has it, cleared
+// once it is renamed away.
+char g_named[4096];
+volatile std::sig_atomic_t g_named_set = 0;
+
+extern "C" void remove_named_and_end(int sig) {
+    if (g_named_set) ::unlink(g_named);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);  // delivered as the handler returns: the process ends as it would have
+}
+
+bool random_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// kRandomChars letters and digits that another user cannot guess.
+std::string random_suffix() {
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kRandomChars];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        got += static_cast<std::size_t>(n);
+    }
+    std::string out;
+    for (unsigned char b : bytes) out += alphabet[b % (sizeof alphabet - 1)];
+    return out;
+}
+
+void split(const std::string& path, std::string& folder, std::string& name) {
+    const std::size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void remember_name(const std::string& temp) {
+    if (temp.size() >= sizeof g_named) return;
+    g_named_set = 0;
+    std::memcpy(g_named, temp.c_str(), temp.size() + 1);
+    g_named_set = 1;
+}
+
+}  // namespace
+
+PathState what_is_at(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    PathHolds holds = PathHolds::other;
+    if (S_ISREG(st.st_mode)) holds = PathHolds::regular;
+    if (S_ISLNK(st.st_mode)) holds = PathHolds::link;
+    if (S_ISDIR(st.st_mode)) holds = PathHolds::folder;
+    return {holds, st.st_mode};
+}
+
+const char* kind_of(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+TempFile::TempFile(std::string path) : path_(std::move(path)) {
+    split(path_, folder_, name_);
+    // An unnamed file first: should the writer be killed, even by SIGKILL, nothing is
+    // left behind. It is given a name only at commit, through /proc.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd_ =
+            ::open(folder_.empty() ? "." : folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    }
+    if (fd_ < 0) {
+        // File systems without unnamed files: a named one, made private by mkstemp.
+        std::string temp = folder_ + "." + name_ + "." + std::string(kRandomChars, 'X');
+        fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        temp_ = std::move(temp);
+        remember_name(temp_);
+    }
+    ::flock(fd_, LOCK_EX | LOCK_NB);  // a new file: nobody else holds it
+}
+
+TempFile::~TempFile() {
+    if (!committed_ && !temp_.empty()) {
+        ::unlink(temp_.c_str());
+        forget_name();
+    }
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void TempFile::forget_name() {
+    g_named_set = 0;
+}
+
+int TempFile::write(std::string_view bytes) {
+    if (fd_ < 0) return error_ ? error_ : EBADF;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int TempFile::give_name() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string suffix = random_suffix();
+        if (suffix.empty()) return errno;
+        std::string temp = folder_ + "." + name_ + "." + suffix;
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temp_ = std::move(temp);
+            remember_name(temp_);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+int TempFile::commit(mode_t mode, bool sync) {
+    if (fd_ < 0) return error_ ? error_ : EBADF;
+    if (::fchmod(fd_, mode) != 0) return errno;
+    if (sync && ::fsync(fd_) != 0) return errno;
+    if (temp_.empty()) {
+        if (const int err = give_name()) return err;
+    }
+    // Closed only after the rename: the lock shows a later writer that this one lives.
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) return errno;
+    committed_ = true;
+    forget_name();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) return errno;
+    return 0;
+}
+
+std::string replace_file(const std::string& path, std::string_view bytes) {
+    const PathState at = what_is_at(path);
+    // The commonest causes in the user's language; the system's words for the rest.
+    if (at.holds == PathHolds::folder) return "同じ名前のフォルダがあります。";
+    std::string folder, name;
+    split(path, folder, name);
+    const std::string dir = folder.empty() ? "." : folder;
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "保存先のフォルダがありません。";
+    if (at.holds == PathHolds::other) return "同じ名前の特殊なファイル（デバイスなど）があります。";
+    if (at.holds == PathHolds::regular && ::access(path.c_str(), W_OK) != 0)
+        return "ファイルが書き込み禁止になっています。";
+    if (::access(dir.c_str(), W_OK) != 0) return "保存先のフォルダに書き込む権限がありません。";
+    remove_left_temp_files(path);
+    // A file that is replaced keeps its permissions.
+    const mode_t mode = at.holds == PathHolds::regular ? at.mode & 07777 : new_file_mode();
+    TempFile file(path);
+    int err = file.error();
+    if (err == 0) err = file.write(bytes);
+    if (err == 0) err = file.commit(mode);
+    return err == 0 ? std::string() : std::string(std::strerror(err));
+}
+
+int remove_left_temp_files(const std::string& path) {
+    std::string folder, name;
+    split(path, folder, name);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    const std::string prefix = "." + name + ".";
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entry_name = entry->d_name;
+        if (entry_name.size() != prefix.size() + kRandomChars ||
+            entry_name.substr(0, prefix.size()) != prefix)
+            continue;
+        bool ours = true;
+        for (char c : entry_name.substr(prefix.size())) ours = ours && random_char(c);
+        if (!ours) continue;
+        const std::string temp = folder + std::string(entry_name);
+        struct stat named;
+        if (::lstat(temp.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != ::geteuid())
+            continue;
+        const int fd =
+            ::open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat opened;
+        // Unlocked: the writer that held it has ended.
+        if (::fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(temp.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+void remove_temp_file_on_termination() {
+    struct sigaction action {};
+    action.sa_handler = remove_named_and_end;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
+
+}  // namespace mirelt
