@@ -1,10 +1,12 @@
 #include "platform/added_drives.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
+
+#include "platform/atomic_write.h"
+#include "platform/mtools_config.h"
+#include "platform/regular_file.h"
 
 namespace mirelt {
 
@@ -23,12 +25,15 @@ std::string append_added_drive(const std::string& conf, const std::string& line)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return folder.string() + ": " + error.message();
-    std::ofstream out(conf, std::ios::app | std::ios::binary);
-    if (!out) return conf + ": " + std::strerror(errno);
-    out << line;
-    out.flush();
-    if (!out) return conf + ": " + std::strerror(errno);
-    return {};
+    std::string why;
+    std::optional<std::string> text = read_regular_file(conf, kMaxConfigBytes, why);
+    if (!why.empty()) return conf + ": " + why;
+    if (!text) text.emplace();
+    // A last line without its end would run into the new one.
+    if (!text->empty() && text->back() != '\n') *text += '\n';
+    *text += line;
+    if (text->back() != '\n') *text += '\n';
+    return replace_file(conf, *text);
 }
 
 }  // namespace mirelt

@@ -11,7 +11,9 @@ namespace mirelt {
 // the path cannot stand in a line: not absolute, or holding a double quote or a line end.
 std::string added_drive_line(char letter, const std::string& file, int partition);
 
-// Appends the line to conf, creating its folder. Returns "" or why it failed.
+// Adds the line at the end of conf, creating its folder: the file is written whole and
+// replaced at once, every line ended. Returns "" or why it failed; a conf that is not a
+// regular file (a FIFO, a device) is refused.
 std::string append_added_drive(const std::string& conf, const std::string& line);
 
 }  // namespace mirelt
