@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <iostream>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 
 #include "platform/mount_table.h"
@@ -17,24 +17,36 @@
 namespace mirelt {
 namespace {
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0;
-}
-
 std::string base_name(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Two names of one file count as the same drive, so a mounted image or device that a
-// configuration already names gets no second letter.
-bool same_file(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    struct stat sa, sb;
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    if (S_ISBLK(sa.st_mode) && S_ISBLK(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+// Which file a name reaches: two names of one file count as the same drive, so a mounted
+// image or device that a configuration already names gets no second letter. Taken once
+// per name, so that a long file of added images costs one stat a line.
+struct FileIdentity {
+    bool exists = false;
+    bool block_device = false;
+    dev_t dev = 0;  // st_rdev for a block device
+    ino_t ino = 0;
+
+    explicit FileIdentity(const std::string& path) {
+        struct stat st;
+        if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
+        exists = true;
+        block_device = S_ISBLK(st.st_mode);
+        dev = block_device ? st.st_rdev : st.st_dev;
+        ino = block_device ? 0 : st.st_ino;
+    }
+    bool same(const FileIdentity& other) const {
+        return exists && other.exists && block_device == other.block_device && dev == other.dev &&
+               ino == other.ino;
+    }
+};
+
+bool exists(const std::string& path) {
+    return FileIdentity(path).exists;
 }
 
 }  // namespace
@@ -82,12 +94,18 @@ class Table {
     bool taken(char letter) const { return taken_[letter - 'A']; }
     void reserve(char letter) { taken_[letter - 'A'] = true; }
     void put(Drive drive) {
-        reserve(drive.letter);
-        by_letter_[drive.letter] = std::move(drive);
+        const FileIdentity identity(drive.file);
+        put(std::move(drive), identity);
     }
-    Drive* holding(const std::string& file) {
-        for (auto& [letter, drive] : by_letter_) {
-            if (same_file(drive.file, file)) return &drive;
+    void put(Drive drive, const FileIdentity& identity) {
+        reserve(drive.letter);
+        const char letter = drive.letter;
+        by_letter_.insert_or_assign(letter, Held{std::move(drive), identity});
+    }
+    Drive* holding(const std::string& file) { return holding(file, FileIdentity(file)); }
+    Drive* holding(const std::string& file, const FileIdentity& identity) {
+        for (auto& [letter, held] : by_letter_) {
+            if (held.drive.file == file || held.identity.same(identity)) return &held.drive;
         }
         return nullptr;
     }
@@ -102,13 +120,17 @@ class Table {
     std::vector<Drive> sorted() {
         std::vector<Drive> drives;
         drives.reserve(by_letter_.size());
-        for (auto& [letter, drive] : by_letter_) drives.push_back(std::move(drive));
+        for (auto& [letter, held] : by_letter_) drives.push_back(std::move(held.drive));
         return drives;
     }
 
   private:
+    struct Held {
+        Drive drive;
+        FileIdentity identity;
+    };
     std::array<bool, 26> taken_{};
-    std::map<char, Drive> by_letter_;
+    std::map<char, Held> by_letter_;
     char next_ = 'C';
 };
 
@@ -144,11 +166,14 @@ std::vector<Drive> build_drive_table(const DriveSources& sources,
         for (ConfiguredDrive& c : read_mtools_config(sources.added_file)) {
             Drive drive = configured(std::move(c));
             drive.origin = DriveOrigin::added;
-            if (!exists(drive.file) || table.holding(drive.file)) continue;
-            if (table.taken(drive.letter))
+            const FileIdentity identity(drive.file);
+            if (!identity.exists || table.holding(drive.file, identity)) continue;
+            if (!table.taken(drive.letter)) {
+                table.put(std::move(drive), identity);
+            } else if (moved.size() < 26) {
+                // More than the letters can never find room.
                 moved.push_back(std::move(drive));
-            else
-                table.put(std::move(drive));
+            }
         }
     }
     for (Drive& drive : moved) {
