@@ -1,6 +1,7 @@
 #include "scan/scan_console.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -8,10 +9,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <string>
+
+#include "platform/atomic_write.h"
 
 namespace mirelt {
 
@@ -157,13 +160,12 @@ void ScanConsole::stay_open() {
 }
 
 QString ScanConsole::save_to(const QString& path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return file.errorString();
     QString text = view_->toPlainText();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-    file.write(text.toUtf8());
-    if (!file.commit()) return file.errorString();
-    return {};
+    const QByteArray bytes = text.toUtf8();
+    return QString::fromStdString(
+        replace_file(QFile::encodeName(path).toStdString(),
+                     std::string_view(bytes.constData(), std::size_t(bytes.size()))));
 }
 
 void ScanConsole::ask_save() {

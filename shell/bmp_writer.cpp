@@ -1,16 +1,12 @@
 #include "shell/bmp_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QDir>
-#include <QFileInfo>
 #include <QImage>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
+
+#include "platform/atomic_write.h"
 
 namespace mirelt {
 
@@ -73,70 +69,11 @@ QByteArray encode_bmp24(const QImage& image) {
     return out;
 }
 
-namespace {
-
-// Writes `bytes` to a new file in `folder` and renames it over `path`: a failure leaves
-// any earlier file intact, and a symbolic link at the path is replaced itself, never the
-// file it points to. `mode` is the new file's permission bits.
-std::string replace_file(const QByteArray& bytes, const std::string& path,
-                         const std::string& folder, mode_t mode) {
-    std::string temp = folder + "/.mirelt-bmp-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    const auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return std::string(std::strerror(err));
-    };
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(errno);
-        done += n;
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return std::strerror(err);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return std::strerror(err);
-    }
-    return {};
-}
-
-mode_t new_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-}  // namespace
-
 std::string write_bmp24(const QImage& image, const std::string& path) {
     if (image.isNull()) return "保存する画像がありません。";
     const QByteArray bytes = encode_bmp24(image);
     if (bytes.isEmpty()) return "画像が大きすぎて BMP ファイルにできません。";
-    const QFileInfo target(QString::fromStdString(path));
-    // What is at the path itself, a symbolic link not followed.
-    struct stat st;
-    const bool exists = ::lstat(path.c_str(), &st) == 0;
-    // The commonest causes in the user's language; the system's words for the rest.
-    if (exists && S_ISDIR(st.st_mode)) return "同じ名前のフォルダがあります。";
-    if (!target.dir().exists()) return "保存先のフォルダがありません。";
-    if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-        return "同じ名前の特殊なファイル（デバイスなど）があります。";
-    if (exists && S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) != 0)
-        return "ファイルが書き込み禁止になっています。";
-    if (!QFileInfo(target.absolutePath()).isWritable())
-        return "保存先のフォルダに書き込む権限がありません。";
-    // A file that is replaced keeps its permissions.
-    const mode_t mode = exists && S_ISREG(st.st_mode) ? st.st_mode & 07777 : new_file_mode();
-    return replace_file(bytes, path, target.absolutePath().toStdString(), mode);
+    return replace_file(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 }  // namespace mirelt

@@ -4,13 +4,19 @@
 #include "scan/scan_console.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <functional>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace mirelt {
 namespace {
@@ -78,6 +84,73 @@ TEST(ScanConsole, CloseBoxWaitsForTheEndOfTheScan) {
     EXPECT_TRUE(console.close());
     EXPECT_FALSE(console.isVisible());
 }
+
+// The console's 保存… replaces only a regular file, or a symbolic link itself: a link to
+// one of the user's own files (planted in a shared folder) leaves that file as it was,
+// and a FIFO or a device is never written to nor replaced.
+struct SaveCase {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& target)> make;
+    bool saved;
+    bool root_only = false;
+};
+
+class ConsoleSave : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(ConsoleSave, ReplacesOnlyARegularFileOrALinkItself) {
+    if (GetParam().root_only && ::geteuid() != 0) GTEST_SKIP() << "needs root";
+    test::TempDir dir;
+    const std::string path = dir.file("scan.txt");
+    const std::string target = dir.write("notes.txt", "keep me");
+    GetParam().make(path, target);
+    struct stat before {};
+    ::lstat(path.c_str(), &before);
+    ScanConsole console("mirelt7", nullptr);
+    console.append(OutputStream::out, "C: 12 entries");
+    console.flush();
+
+    const QString why = console.save_to(QString::fromStdString(path));
+    EXPECT_EQ(test::read_file(target), "keep me") << "a link's target is never written";
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    if (GetParam().saved) {
+        EXPECT_EQ(why, "");
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+        EXPECT_EQ(test::read_file(path), "C: 12 entries\n");
+    } else {
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(why.count('\n'), 0) << "one message: " << why.toStdString();
+        EXPECT_EQ(after.st_mode, before.st_mode) << "what was there stays";
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScanConsole, ConsoleSave,
+    testing::Values(
+        SaveCase{"NewFile", [](const std::string&, const std::string&) {}, true},
+        SaveCase{"OlderFile",
+                 [](const std::string& path, const std::string&) { test::write_file(path, "x"); },
+                 true},
+        SaveCase{"LinkToTheUsersOwnFile",
+                 [](const std::string& path, const std::string& target) {
+                     if (::symlink(target.c_str(), path.c_str()) != 0) ADD_FAILURE();
+                 },
+                 true},
+        SaveCase{"Fifo",
+                 [](const std::string& path, const std::string&) {
+                     if (::mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE();
+                 },
+                 false},
+        SaveCase{"DeviceNode",  // our own node for /dev/null, never the machine's
+                 [](const std::string& path, const std::string&) {
+                     if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) ADD_FAILURE();
+                 },
+                 false, true},
+        SaveCase{"Folder",
+                 [](const std::string& path, const std::string&) { ::mkdir(path.c_str(), 0700); },
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mirelt
