@@ -208,6 +208,12 @@ std::vector<Drive> build_drive_table(const DriveSources& sources,
     return table.sorted();
 }
 
+bool is_drive_designator(std::string_view text) {
+    if (text.size() != 2 || text[1] != ':') return false;
+    const char c = text[0];
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 const Drive* find_drive(const std::vector<Drive>& drives, std::string_view designator) {
     if (designator.empty() || designator.size() > 2 ||
         (designator.size() == 2 && designator[1] != ':'))

@@ -15,8 +15,9 @@
 namespace mirelt {
 
 // Where a drive's entry came from. The scanner finds configured and mounted drives by
-// their letters itself; the others the viewer hands to it open.
-enum class DriveOrigin { configured, added, mounted, listed };
+// their letters itself; the others the viewer hands to it open. A map-only drive stands
+// for the drive of a loaded map that the machine does not have: there is nothing to scan.
+enum class DriveOrigin { configured, added, mounted, listed, map_only };
 
 struct Drive {
     char letter = 0;           // upper case, 'A' to 'Z'
@@ -63,6 +64,9 @@ DriveSources default_drive_sources(const std::string& app_dir);
 // faults, when given, receives the drive lines that name a letter but cannot be used.
 std::vector<Drive> build_drive_table(const DriveSources& sources,
                                      std::vector<DriveLineFault>* faults = nullptr);
+
+// True for a letter (A to Z, either case) followed by a colon.
+bool is_drive_designator(std::string_view text);
 
 // Case-insensitive lookup by "x:" or "x"; nullptr when absent.
 const Drive* find_drive(const std::vector<Drive>& drives, std::string_view designator);

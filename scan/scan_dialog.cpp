@@ -129,6 +129,12 @@ void ScanDialog::command1_click() {
         message(no_drive_message());
         return;
     }
+    const Drive* entry = hooks_.drive ? hooks_.drive(state_.texts.cur_drive) : nullptr;
+    if (entry && entry->origin == DriveOrigin::map_only) {
+        hide();
+        message(drive_not_connected_message(shown_drive(state_.texts.cur_drive).toStdString()));
+        return;
+    }
     // The user's data folder is made on first use.
     const std::string map_dir = output_dir(state_.texts);
     if (const std::string error = make_folder(map_dir); !error.empty()) {
@@ -140,7 +146,6 @@ void ScanDialog::command1_click() {
     const std::int16_t opts =
         scan_opts(check1_->isChecked(), check2_->isChecked(), check3_->isChecked());
     ScannerCommand cmd = scanner_command(state_.texts.app_dir, drive, opts, map_dir);
-    const Drive* entry = hooks_.drive ? hooks_.drive(drive) : nullptr;
     const DriveAccess access = entry ? open_for_scanner(*entry) : DriveAccess();
     if (access.refused()) {
         hide();

@@ -6,6 +6,11 @@ std::string no_drive_message() {
     return "検索するドライブが選択されていません。";
 }
 
+std::string drive_not_connected_message(const std::string& drive) {
+    return "ドライブ " + drive +
+           " は接続されていないため検索できません (読み込んだマップのドライブです)。";
+}
+
 std::string scan_cancelled_message(const std::string& drive) {
     return "ドライブ " + drive + " の検索を中止しました。マップは読み込みません。";
 }

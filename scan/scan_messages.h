@@ -11,6 +11,9 @@ namespace mirelt {
 // "実行" with no drive selected.
 std::string no_drive_message();
 
+// 検索 on a drive that only a loaded map names; `drive` as the dialog shows it.
+std::string drive_not_connected_message(const std::string& drive);
+
 // A scan the user cancelled with "中止"; `drive` as the dialog shows it.
 std::string scan_cancelled_message(const std::string& drive);
 

@@ -22,8 +22,8 @@
 #include "shell/about_box.h"
 #include "shell/box_fit.h"
 #include "shell/drive_list.h"
-#include "shell/map_pointer.h"
 #include "shell/image_drives.h"
+#include "shell/map_pointer.h"
 #include "shell/menu_commands.h"
 #include "shell/mount_watcher.h"
 #include "shell/startup_drive.h"
@@ -198,9 +198,13 @@ void MainWindow::refresh_drives() {
     const int index = widgets_.drive2->currentIndex();
     const std::string selected =
         index >= 0 ? drive_from_list_text(widgets_.drive2->itemText(index).toStdString()) : "";
+    const Drive* before = selected.empty() ? nullptr : find_drive(drives_, selected);
+    const bool map_only = before && before->origin == DriveOrigin::map_only;
     drives_ = system_drives(*drive_sources_);
-    fill_drive_list();
     const Drive* kept = selected.empty() ? nullptr : find_drive(drives_, selected);
+    // A map-only entry goes with the next reading unless it is the selected drive.
+    if (!kept && map_only) kept = &insert_by_letter(drives_, map_only_drive(selected[0]));
+    fill_drive_list();
     const QSignalBlocker quiet(widgets_.drive2);
     if (kept) {
         widgets_.drive2->setCurrentIndex(static_cast<int>(kept - drives_.data()));
@@ -264,7 +268,15 @@ void MainWindow::drive_changed(int index) {
 
 void MainWindow::select_drive(const std::string& drive) {
     const Drive* found = find_drive(drives_, drive);
-    if (!found) throw LoadFailure("no drive " + drive);
+    if (!found) {
+        // A map of a drive that is not here (unplugged, from another machine) still
+        // loads: its drive is listed as a map only.
+        if (!is_drive_designator(drive)) throw LoadFailure("no drive " + drive);
+        found = &insert_by_letter(drives_, map_only_drive(drive[0]));
+        fill_drive_list();
+        const QSignalBlocker quiet(widgets_.drive2);
+        widgets_.drive2->setCurrentIndex(-1);  // the new entry's selection is a change
+    }
     widgets_.drive2->setCurrentIndex(static_cast<int>(found - drives_.data()));
 }
 

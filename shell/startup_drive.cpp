@@ -1,5 +1,6 @@
 #include "shell/startup_drive.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace mirelt {
@@ -42,6 +43,20 @@ std::string drive_list_text(const Drive& drive) {
     text += ":";
     if (!drive.label.empty()) text += " [" + drive.label + "]";
     return text;
+}
+
+Drive map_only_drive(char letter) {
+    Drive drive;
+    drive.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    drive.label = "マップのみ";
+    drive.origin = DriveOrigin::map_only;
+    return drive;
+}
+
+const Drive& insert_by_letter(std::vector<Drive>& drives, Drive drive) {
+    const auto at = std::find_if(drives.begin(), drives.end(),
+                                 [&](const Drive& d) { return d.letter > drive.letter; });
+    return *drives.insert(at, std::move(drive));
 }
 
 std::string drive_from_list_text(const std::string& text) {

@@ -22,6 +22,13 @@ std::optional<std::size_t> startup_drive_index(const std::vector<Drive>& drives,
 // "c: [label]", the letter in lower case as a drive list shows it; "c:" without a label.
 std::string drive_list_text(const Drive& drive);
 
+// The entry that stands for a loaded map's drive the table does not have:
+// "x: [マップのみ]" in the list, nothing behind it to scan.
+Drive map_only_drive(char letter);
+
+// Puts the drive into the table at its letter's place.
+const Drive& insert_by_letter(std::vector<Drive>& drives, Drive drive);
+
 // Drive change: the first two characters of the drive list's text, in upper case.
 std::string drive_from_list_text(const std::string& text);
 

@@ -3,6 +3,7 @@
 #include <QMenuBar>
 
 #include "scan/scan_dialog.h"
+#include "scan/scan_messages.h"
 #include "shell/main_window.h"
 
 namespace mirelt {
@@ -45,6 +46,13 @@ void WindowMenus::open_scan_dialog() {
         scan_dialog_->set_load_running(menu_.load_running());
     }
     window_.refresh_drives();  // a drive plugged in since shows, one taken out is gone
+    // A drive only a loaded map names has nothing to scan; the map stays on the screen.
+    const std::string& cur = window_.state().texts.cur_drive;
+    if (const Drive* drive = find_drive(window_.drives(), cur);
+        drive && drive->origin == DriveOrigin::map_only) {
+        window_.message_box(drive_not_connected_message(cur));
+        return;
+    }
     scan_dialog_->open();
 }
 

@@ -94,30 +94,31 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const Fixture&, const std::string& out) {
                                     expect_contains(out, failure_line("/dev/zero"));
                                 }},
-                    // The drive table comes without D: then, so the map's drive is unknown: the
-                    // viewer starts and reports that.
-                    HostileCase{
-                        "FifoConfiguration",
-                        [](Fixture& f) { make_fifo(f.dir.file("mtools.conf")); }, 1,
-                        [](const Fixture& f, const std::string& out) {
-                            expect_contains(out, "drive\tD:\t512\t2048\t60\t100\n");
-                            expect_contains(out, failure_line(f.map));
-                        }},
+                    // The drive table comes without D: then: the viewer starts, and the map
+                    // of a drive it does not have loads all the same.
+                    HostileCase{"FifoConfiguration",
+                                [](Fixture& f) { make_fifo(f.dir.file("mtools.conf")); }, 0,
+                                [](const Fixture&, const std::string& out) {
+                                    expect_contains(out, "drive\tD:\t512\t2048\t60\t100\n");
+                                    expect_contains(out, "table\t1\t0\t1\t1\t0\t2\n");
+                                    expect_contains(out, "\ncaption\tドライブ D:\n");
+                                }},
                     HostileCase{"DevZeroConfiguration",
                                 [](Fixture& f) {
                                     const fs::path conf = fs::path(f.dir.file("mtools.conf"));
                                     fs::remove(conf);
                                     fs::create_symlink("/dev/zero", conf);
                                 },
-                                1,
-                                [](const Fixture& f, const std::string& out) {
-                                    expect_contains(out, failure_line(f.map));
+                                0,
+                                [](const Fixture&, const std::string& out) {
+                                    expect_contains(out, "table\t1\t0\t1\t1\t0\t2\n");
+                                    expect_contains(out, "\ncaption\tドライブ D:\n");
                                 }},
                     HostileCase{"LineEndAndTabInTheMapPath",
                                 [](Fixture& f) { f.map = f.dir.write("a\nb\tc.mxt", ""); }, 1,
                                 [](const Fixture& f, const std::string& out) {
-                                    expect_contains(out, failure_line(f.dir.path() +
-                                                                      "/a\\nb\\tc.mxt"));
+                                    expect_contains(out,
+                                                    failure_line(f.dir.path() + "/a\\nb\\tc.mxt"));
                                 }},
                     // Each header lays the map out again and prints the rulers again; the load
                     // ends as one of the same map with a single header.

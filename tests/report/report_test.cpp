@@ -69,12 +69,20 @@ TEST_F(ReportProcess, PrintsWhatTheViewerShows) {
               "files\t3\t7097\t1.7329102\t1.536442\n");
 }
 
-TEST_F(ReportProcess, UnknownDriveFailsAfterTheFigures) {
-    const test::ChildOutcome o = report_on("0/W:\\\r\n512\r\n1024\r\n1\r\n9\r\n");
+// The map of a drive this machine does not have loads; a drive field that is not a
+// letter and a colon fails once the figures are shown.
+TEST_F(ReportProcess, AnAbsentDriveLoadsAndANameThatIsNoDriveFails) {
+    const test::ChildOutcome absent =
+        report_on("0/W:\\\r\n512\r\n1024\r\n7\r\n9\r\n1:\\a.txt\r\n1000\r\n2\r\n");
+    EXPECT_EQ(absent.status, 0) << absent.out;
+    EXPECT_NE(absent.out.find("drive\tW:\t512\t1024\t7\t9\n"), std::string::npos) << absent.out;
+    EXPECT_NE(absent.out.find("\ncaption\tドライブ W:\n"), std::string::npos) << absent.out;
+
+    const test::ChildOutcome o = report_on("0/1:\\\r\n512\r\n1024\r\n1\r\n9\r\n");
     const std::string path = dir.file("map.mxt");
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(loader_lines(o.out),
-              "drive\tW:\t512\t1024\t1\t9\n"
+              "drive\t1:\t512\t1024\t1\t9\n"
               "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
               "files\t0\t0\t0\t0\n"
               "message\tFile Nmae " +

@@ -160,10 +160,17 @@ TEST(DriveChange, SetsCurDriveAndCaption) {
     EXPECT_EQ(win.w.windowTitle().toStdString(), "ドライブ C:");
 }
 
-TEST(WindowHost, SelectingAnUnknownDriveFailsAndKeepsTheSelection) {
+TEST(WindowHost, SelectingANameThatIsNoDriveFailsAndKeepsTheSelection) {
     Window win(environment(two_drives(), "/work/demo"));
-    EXPECT_THROW(win.w.select_drive("E:"), LoadFailure);
-    EXPECT_EQ(win.w.state().texts.cur_drive, "D:");
+    for (const char* name : {"1:", "E", "E:\\", "::", ""}) {
+        EXPECT_THROW(win.w.select_drive(name), LoadFailure) << name;
+        EXPECT_EQ(win.w.state().texts.cur_drive, "D:");
+        EXPECT_EQ(win.drive2()->count(), 2);
+    }
+    // A letter the table lacks is the drive of a map from elsewhere: listed as a map only.
+    win.w.select_drive("E:");
+    EXPECT_EQ(win.drive2()->currentText().toStdString(), "e: [マップのみ]");
+    EXPECT_EQ(win.w.state().texts.cur_drive, "E:");
     win.w.select_drive("c:");
     EXPECT_EQ(win.drive2()->currentIndex(), 0);
     EXPECT_EQ(win.w.state().texts.cur_drive, "C:");

@@ -237,6 +237,95 @@ TEST_F(DriveRefresh, OpeningTheScanDialogReadsTheTableAgain) {
     dialog->hide();
 }
 
+// A map whose drive is not in the list loads all the same: the list gains that drive as
+// a map only, selected, until a reading of the list finds it unselected.
+TEST_F(DriveRefresh, AMapOfADriveThatIsNotHereLoadsAsAMapOnlyDrive) {
+    struct Case {
+        const char* header;
+        bool loads;
+        QStringList items;  // the list after the load
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"0/D:\\", true, {"d: [マップのみ]", "q: [q.img]"}, "ドライブ D:"},
+        {"0/d:\\", true, {"d: [マップのみ]", "q: [q.img]"}, "ドライブ d:"},
+        {"0/Z:\\", true, {"q: [q.img]", "z: [マップのみ]"}, "ドライブ Z:"},
+        {"0/Q:\\", true, {"q: [q.img]"}, "ドライブ Q:"},
+        // Not a letter and a colon: the load fails as before and the list stays.
+        {"0/1:\\", false, {"q: [q.img]"}, "ドライブ Q:"},
+        {"0/DX\\", false, {"q: [q.img]"}, "ドライブ Q:"},
+        {"0/D\\", false, {"q: [q.img]"}, "ドライブ Q:"},
+        {"0/\xc3\xa9:\\", false, {"q: [q.img]"}, "ドライブ Q:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        messages.clear();
+        window = std::make_unique<MainWindow>(prog.environment());
+        window->set_message_sink([this](const std::string& m) { messages.push_back(m); });
+        const QString map = prog.file("map.mxt");
+        write_text(map, std::string(c.header) +
+                            "\r\n512\r\n2048\r\n10\r\n100\r\n1:\\A.TXT\r\n3000\r\n3\r\n4\r\n");
+        window->disp_map(map.toStdString());
+        QStringList shown;
+        for (int i = 0; i < list()->count(); ++i) shown << list()->itemText(i);
+        EXPECT_EQ(shown, c.items);
+        EXPECT_EQ(window->windowTitle().toStdString(), c.caption);
+        if (c.loads) {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_EQ(list()->currentText(), c.items[c.header[2] == 'Z' ? 1 : 0])
+                << "the map's drive is selected";
+            EXPECT_EQ(window->state().stats.cat_table[7][4], 2);
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], "File Nmae " + map.toStdString() + " 読み込みエラー");
+            EXPECT_EQ(list()->currentText().left(2), "q:");
+        }
+    }
+}
+
+TEST_F(DriveRefresh, AMapOnlyDriveStaysWhileSelectedAndCannotBeScanned) {
+    // The scan dialog is open on Q: when the map of D: is loaded.
+    window->menuBar()->findChild<QAction*>("serchItem0")->trigger();
+    ScanDialog* dialog = window->menus().scan_dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    window->disp_map(MIRELT_SAMPLE_MAP);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(list()->currentText().toStdString(), "d: [マップのみ]");
+    const std::string not_connected =
+        "ドライブ D: は接続されていないため検索できません (読み込んだマップのドライブです)。";
+
+    // 実行 in the open dialog and 検索 both say so in one message, and nothing is cleared.
+    dialog->command1_click();
+    ASSERT_EQ(messages, std::vector<std::string>{not_connected});
+    EXPECT_FALSE(dialog->isVisible());
+    window->menuBar()->findChild<QAction*>("serchItem0")->trigger();
+    EXPECT_EQ(messages, (std::vector<std::string>{not_connected, not_connected}));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(window->state().stats.cat_table[7][4], 705) << "the map stays on the screen";
+    EXPECT_FALSE(QFile::exists(prog.file("Mirelt_D.mxt")));
+
+    // Selected, it stays through readings of the list; unselected, the next one drops it.
+    open_list();
+    EXPECT_EQ(items(), (QStringList{"d:", "q:"}));
+    EXPECT_EQ(list()->currentText().left(2), "d:");
+    EXPECT_EQ(window->windowTitle().toStdString(), "ドライブ D:");
+    list()->setCurrentIndex(1);
+    EXPECT_EQ(items(), (QStringList{"d:", "q:"})) << "not before the next reading";
+    open_list();
+    EXPECT_EQ(items(), QStringList{"q:"});
+    EXPECT_EQ(window->state().texts.cur_drive, "Q:");
+
+    // When the drive comes while its map-only entry is selected, the real one takes over.
+    window->disp_map(MIRELT_SAMPLE_MAP);
+    write_text(prog.file("d.img"), "image");
+    write_text(prog.file("mtools.conf"), "drive d: file=\"" + prog.file("d.img").toStdString() +
+                                             "\"\ndrive q: file=\"" +
+                                             prog.file("q.img").toStdString() + "\"\n");
+    open_list();
+    EXPECT_EQ(list()->currentText().toStdString(), "d: [d.img]");
+}
+
 TEST_F(DriveRefresh, AFixedTableStaysAsItIs) {
     FormEnvironment env = prog.environment();
     env.drives = std::vector<Drive>{};
