@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -56,6 +57,24 @@ void split(const std::string& path, std::string& folder, std::string& name) {
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Holds off the termination signals while a name is made and remembered, so that the
+// handler never misses a name the file has.
+class TerminationHeld {
+  public:
+    TerminationHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, sig);
+        ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+    }
+    ~TerminationHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    TerminationHeld(const TerminationHeld&) = delete;
+    TerminationHeld& operator=(const TerminationHeld&) = delete;
+
+  private:
+    sigset_t before_;
+};
+
 void remember_name(const std::string& temp) {
     if (temp.size() >= sizeof g_named) return;
     g_named_set = 0;
@@ -99,6 +118,7 @@ TempFile::TempFile(std::string path) : path_(std::move(path)) {
     if (fd_ < 0) {
         // File systems without unnamed files: a named one, made private by mkstemp.
         std::string temp = folder_ + "." + name_ + "." + std::string(kRandomChars, 'X');
+        const TerminationHeld held;
         fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd_ < 0) {
             error_ = errno;
@@ -139,6 +159,7 @@ int TempFile::give_name() {
         const std::string suffix = random_suffix();
         if (suffix.empty()) return errno;
         std::string temp = folder_ + "." + name_ + "." + suffix;
+        const TerminationHeld held;
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             temp_ = std::move(temp);
             remember_name(temp_);

@@ -1,9 +1,9 @@
 #pragma once
 
-// An output file that appears at its path only when complete: written to a temporary
-// file in the same folder (unnamed where the file system allows, so that a killed
-// process leaves nothing) and renamed over the path at commit. Only a regular file is
-// replaced (or a symbolic link, itself): a device, FIFO, socket or folder is refused.
+// The map file: written through a TempFile, so that it appears at its path only when
+// complete. Only a regular file is replaced (or a symbolic link, itself): a device, FIFO,
+// socket or folder is refused. What earlier scans of the same path left when they were
+// killed goes first.
 
 #include <sys/types.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/atomic_write.h"
 #include "scanner/output_sink.h"
 
 namespace mirelt {
@@ -19,13 +20,12 @@ class AtomicFile : public OutputSink {
   public:
     // Throws ScanError when the temporary file cannot be made.
     explicit AtomicFile(std::string path);
-    ~AtomicFile();  // removes the temporary file unless committed
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void write(std::string_view bytes) override;
-    // Closes the temporary file and renames it to the path, keeping the mode of a file it
-    // replaces; throws ScanError on failure.
+    // Renames the file to the path, keeping the mode of a file it replaces; throws
+    // ScanError on failure.
     void commit();
 
   private:
@@ -33,15 +33,9 @@ class AtomicFile : public OutputSink {
     // The mode of the regular file at the path, nothing when there is none (or a
     // symbolic link); throws MapPathError for anything else there.
     std::optional<mode_t> check_path() const;
-    // Links the unnamed file into the folder under a temporary name.
-    void give_name();
 
     std::string path_;
-    std::string folder_;  // with its trailing "/", or empty
-    std::string name_;
-    std::string temp_;  // empty while the file is unnamed
-    int fd_ = -1;
-    bool committed_ = false;
+    std::optional<TempFile> file_;  // the temporary file, made once the path is checked
 };
 
 }  // namespace mirelt

@@ -72,6 +72,15 @@ std::variant<Arguments, int> parse_arguments(const std::vector<std::string>& arg
             err << "mirelt7: --device-fd " << args[4] << " is not a descriptor number\n";
             return exit_usage;
         }
+        // The scan would read, then close, a stream it talks on: standard error, where
+        // its failure line goes.
+        static constexpr const char* streams[] = {"standard input", "standard output",
+                                                  "standard error"};
+        if (*device_fd <= 2) {
+            err << "mirelt7: --device-fd " << *device_fd << " is " << streams[*device_fd]
+                << ", not a drive\n";
+            return exit_usage;
+        }
     } else if (args.size() != 3) {
         err << "mirelt7: expected DRIVE OPTIONS OUTPUT (mirelt7 --help for more)\n";
         return exit_usage;

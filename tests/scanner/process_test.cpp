@@ -1,5 +1,5 @@
 // mirelt7 as the viewer starts it: a real process with an empty environment, finding its
-// drives from the mtools.conf in its own folder.
+// drives from the mtools.conf in its own folder; and killed while it writes its map.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -34,6 +34,17 @@ test::ChildOutcome run_process(const std::string& program, const std::vector<std
                                   .as_nobody = as_nobody,
                                   .memory_limit = memory_limit,
                                   .process_limit = process_limit});
+}
+
+bool under_sanitizers() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
 }
 
 class ScannerProcess : public testing::Test {
@@ -211,6 +222,119 @@ TEST_F(ScannerProcess, AKilledScanLeavesNoTemporaryFile) {
     for (const auto& e : fs::directory_iterator(out_dir)) left.push_back(e.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"Mirelt_C.mxt"});
 }
+
+// The standard streams are no drive: read as one and closed after, standard error would
+// take the failure line with it (exit 1 and no message).
+TEST_F(ScannerProcess, RefusesTheStandardStreamsAsTheDrive) {
+    const char* const streams[] = {"standard input", "standard output", "standard error"};
+    for (int fd = 0; fd <= 2; ++fd) {
+        SCOPED_TRACE(fd);
+        test::ChildOutcome p =
+            run_process(program, {"C:", "0", map_file, "--device-fd", std::to_string(fd)}, false);
+        EXPECT_EQ(p.status, 2);
+        EXPECT_EQ(p.err, "mirelt7: --device-fd " + std::to_string(fd) + " is " + streams[fd] +
+                             ", not a drive\n");
+        EXPECT_FALSE(fs::exists(map_file));
+    }
+}
+
+// A map larger than the file size limit (ulimit -f) ends like a full disk: one line, the
+// older map kept, no temporary file; not death by SIGXFSZ. With and without O_TMPFILE.
+TEST_F(ScannerProcess, AMapBeyondTheFileSizeLimitIsOneLineLikeAFullDisk) {
+    std::vector<std::pair<std::string, std::size_t>> files;
+    for (int i = 0; i < 300; ++i) files.push_back({"file" + std::to_string(i) + ".txt", 10});
+    image->mkdir("/many");
+    image->put_many("/many", files);  // a map of more than 8 KiB
+    std::ofstream(map_file) << "older map";
+    for (const char* preload : {"", "LD_PRELOAD=" WRITE_SHIM_PATH " SHIM_NO_TMPFILE=1"}) {
+        if (*preload && under_sanitizers()) continue;
+        SCOPED_TRACE(preload);
+        const test::ChildOutcome p =
+            test::run_shell("ulimit -f 8; exec env -i " + std::string(preload) + " '" + program +
+                            "' C: 3 '" + map_file + "' >/dev/null");
+        EXPECT_EQ(p.status, 1);
+        EXPECT_EQ(p.out, "mirelt7: cannot write " + map_file + ": File too large\n");
+        EXPECT_EQ(test::read_file(map_file), "older map");
+        EXPECT_EQ(std::distance(fs::directory_iterator(out_dir), fs::directory_iterator()), 1);
+    }
+}
+
+// mirelt7 killed at the worst moments of writing its map: just after the finished map is
+// linked into the folder under its temporary name, and just before that name is renamed
+// to the map's, with O_TMPFILE and (through a preloaded shim) without it. SIGTERM, the
+// viewer's cancel, takes the temporary file with it; SIGKILL cannot, and the next scan of
+// the same map removes what it left.
+struct KillCase {
+    const char* name;
+    const char* stop;  // SHIM_STOP: "link" or "rename"
+    bool without_tmpfile;
+    int signal;
+    bool leaves_temp;  // a temporary file is left once the scanner has ended
+};
+
+class KilledScan : public ScannerProcess, public testing::WithParamInterface<KillCase> {
+  protected:
+    // The names in the map's folder other than the map.
+    std::vector<std::string> temporary_files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(out_dir)) {
+            if (e.path() != map_file) names.push_back(e.path().filename());
+        }
+        return names;
+    }
+};
+
+TEST_P(KilledScan, LeavesTheOlderMapAndNothingThatOutlivesTheNextScan) {
+    if (under_sanitizers()) GTEST_SKIP() << "the sanitizers' runtime must be loaded first";
+    const KillCase& c = GetParam();
+    std::ofstream(map_file) << "older map";
+    std::vector<std::string> argv{"/usr/bin/env", "-i",
+                                  std::string("LD_PRELOAD=") + WRITE_SHIM_PATH,
+                                  std::string("SHIM_STOP=") + c.stop};
+    if (c.without_tmpfile) argv.push_back("SHIM_NO_TMPFILE=1");
+    argv.insert(argv.end(), {program, "C:", "0", map_file});
+    test::Child scan(argv, {.stderr_to = test::ChildOptions::Stderr::capture});
+    ASSERT_TRUE(scan.started());
+    int status = 0;
+    ASSERT_EQ(::waitpid(scan.pid(), &status, WUNTRACED), scan.pid());
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the scan ended before the shim stopped it";
+
+    // Stopped with its map complete under a temporary name that cannot be guessed.
+    const std::vector<std::string> during = temporary_files();
+    ASSERT_EQ(during.size(), 1u);
+    const std::string prefix = ".Mirelt_C.mxt.";
+    ASSERT_EQ(during[0].rfind(prefix, 0), 0u) << during[0];
+    EXPECT_EQ(during[0].size(), prefix.size() + 6) << during[0];
+    EXPECT_EQ(during[0].find(std::to_string(scan.pid())), std::string::npos)
+        << "no process id in the name: " << during[0];
+
+    if (c.signal == SIGKILL) {
+        scan.kill();
+    } else {
+        ::kill(scan.pid(), c.signal);
+        ::kill(scan.pid(), SIGCONT);
+        scan.finish();
+    }
+    EXPECT_EQ(test::read_file(map_file), "older map");
+    EXPECT_EQ(temporary_files().size(), c.leaves_temp ? 1u : 0u);
+
+    const test::ChildOutcome again = test::run_child(
+        {program, "C:", "0", map_file},
+        {.stderr_to = test::ChildOptions::Stderr::capture, .empty_environment = true});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(temporary_files(), std::vector<std::string>{})
+        << "the next scan removes what the killed one left";
+    EXPECT_NE(test::read_file(map_file), "older map");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, KilledScan,
+    testing::Values(KillCase{"SigkillAfterTheLink", "link", false, SIGKILL, true},
+                    KillCase{"SigkillBeforeTheRename", "rename", false, SIGKILL, true},
+                    KillCase{"SigkillWithoutOTmpfile", "rename", true, SIGKILL, true},
+                    KillCase{"SigtermAfterTheLink", "link", false, SIGTERM, false},
+                    KillCase{"SigtermWithoutOTmpfile", "rename", true, SIGTERM, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mirelt
