@@ -16,6 +16,9 @@ namespace mirelt {
 namespace {
 
 constexpr int kReapPollMs = 50;
+// How long a scanner asked to stop has before it is killed.
+constexpr int kTermWaitMs = 500;
+constexpr int kTermPollMs = 5;
 
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -167,8 +170,24 @@ bool ChildProcess::try_reap() {
     return true;
 }
 
+bool ChildProcess::ended_within(int ms) const {
+    for (int waited = 0;; waited += kTermPollMs) {
+        siginfo_t info{};
+        // WNOWAIT: the child stays a zombie, so its group's number stays its own.
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            info.si_pid != 0)
+            return true;
+        if (waited >= ms) return false;
+        ::usleep(kTermPollMs * 1000);
+    }
+}
+
 void ChildProcess::end_group() {
     if (!running()) return;
+    // Asked first, so that the scanner can take its temporary file with it; killed
+    // when it does not end soon, with whatever of its group is left either way.
+    ::kill(-pid_, SIGTERM);
+    ended_within(kTermWaitMs);
     ::kill(-pid_, SIGKILL);
     int status = 0;
     pid_t r;

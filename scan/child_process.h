@@ -48,7 +48,8 @@ class ChildProcess {
 
     // Reaps the child if it has ended; true once it has.
     bool try_reap();
-    // Kills the child's whole process group and waits for the child's end.
+    // Ends the child's whole process group, SIGTERM first and SIGKILL after a short
+    // wait, and waits for the child's end.
     void end_group();
     // Passes on what both streams still hold and closes them: once the child has
     // ended, a descendant that inherited the pipes must not keep the launch open.
@@ -62,6 +63,9 @@ class ChildProcess {
     ExecResult result() const;
 
   private:
+    // True once the child has ended (not reaped), polling for up to ms.
+    bool ended_within(int ms) const;
+
     pid_t pid_ = -1;
     int out_fd_ = -1;
     int err_fd_ = -1;

@@ -193,6 +193,41 @@ TEST(ChildProcess, EndsWithTheChildNotItsDescendants) {
     ::kill(sleeper, SIGKILL);
 }
 
+// The cancel asks first (SIGTERM, on which the scanner removes its temporary file) and
+// kills only a child that does not end soon after.
+TEST(ChildProcess, EndingTheGroupAsksFirstAndKillsWhatStaysOn) {
+    struct Case {
+        const char* name;
+        const char* trap;  // the shell's way with SIGTERM
+        int signal;        // what the child ends by, 0 for its own exit
+        bool cleaned_up;   // it did what it does when asked to stop
+    };
+    for (const Case& c :
+         {Case{"StopsWhenAsked", "trap 'echo removed > marker; exit 0' TERM;", 0, true},
+          Case{"EndsByTheSignal", "", SIGTERM, false},
+          Case{"IgnoresTheAsking", "trap '' TERM;", SIGKILL, false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        ChildProcess child;
+        ASSERT_EQ(child.start({"/bin/sh", "-c",
+                               "cd '" + tmp.path() + "' && " + c.trap +
+                                   " echo ready; while :; do /bin/sleep 0.01; done"}),
+                  0);
+        // Its trap is set once it has printed.
+        std::string out;
+        for (int i = 0; i < 500 && out.empty(); ++i) {
+            ::usleep(10000);
+            child.read_available(OutputStream::out,
+                                 [&](OutputStream, std::string_view b) { out.append(b); });
+        }
+        ASSERT_EQ(out, "ready\n");
+        child.end_group();
+        EXPECT_FALSE(child.running());
+        EXPECT_EQ(child.result().signal, c.signal);
+        EXPECT_EQ(test::exists(tmp.file("marker")), c.cleaned_up);
+    }
+}
+
 TEST(ChildProcess, DestroyingARunningChildKillsItsGroup) {
     pid_t pid = -1;
     {
