@@ -12,7 +12,7 @@
 #include "mapdata/app_texts.h"
 #include "platform/user_folder.h"
 #include "scan/child_process.h"
-#include "scan/drive_access.h"
+#include "drives/drive_access.h"
 #include "scan/exec_wait.h"
 #include "scan/scan_messages.h"
 #include "scan/scanner_command.h"

@@ -12,7 +12,7 @@
 #include "display/design_texts.h"
 #include "display/offscreen_controls.h"
 #include "shell/box_fit.h"
-#include "shell/drive_list.h"
+#include "drives/drive_list.h"
 #include "shell/etched_frame.h"
 #include "shell/sunken_box_style.h"
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <fstream>
 
-#include "shell/image_drives.h"
+#include "drives/image_drives.h"
 
 namespace mirelt {
 

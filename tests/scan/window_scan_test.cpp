@@ -22,7 +22,7 @@
 
 #include "display/picture_box.h"
 #include "scan/scan_dialog.h"
-#include "shell/drive_list.h"
+#include "drives/drive_list.h"
 #include "shell/main_window.h"
 #include "shell/menu_commands.h"
 #include "shell/window_menus.h"

@@ -21,8 +21,8 @@
 #include <filesystem>
 
 #include "scan/scan_dialog.h"
-#include "shell/drive_list.h"
-#include "shell/image_drives.h"
+#include "drives/drive_list.h"
+#include "drives/image_drives.h"
 #include "shell/main_window.h"
 #include "shell/viewer_arguments.h"
 #include "shell/viewer_start.h"

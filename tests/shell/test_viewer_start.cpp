@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "scan/scan_dialog.h"
-#include "shell/drive_list.h"
+#include "drives/drive_list.h"
 #include "shell/main_window.h"
-#include "shell/mount_watcher.h"
+#include "drives/mount_watcher.h"
 #include "shell/viewer_arguments.h"
 #include "shell/viewer_start.h"
 #include "shell/window_menus.h"

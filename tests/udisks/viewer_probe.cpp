@@ -15,7 +15,7 @@
 #include <string>
 
 #include "scan/scan_dialog.h"
-#include "shell/drive_list.h"
+#include "drives/drive_list.h"
 #include "shell/main_window.h"
 #include "shell/window_menus.h"
 

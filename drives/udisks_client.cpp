@@ -1,4 +1,4 @@
-#include "scan/udisks_client.h"
+#include "drives/udisks_client.h"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "shell/drive_list.h"
+#include "drives/drive_list.h"
 
 namespace mirelt {
 

@@ -1,9 +1,9 @@
-#include "scan/drive_access.h"
+#include "drives/drive_access.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "scan/udisks_client.h"
+#include "drives/udisks_client.h"
 
 namespace mirelt {
 

@@ -1,4 +1,4 @@
-#include "shell/startup_drive.h"
+#include "drives/startup_drive.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "shell/image_drives.h"
+#include "drives/image_drives.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "shell/mount_watcher.h"
+#include "drives/mount_watcher.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/startup_drive.h"
+#include "drives/startup_drive.h"
 #include "tests/support/drives.h"
 
 namespace mirelt {
