@@ -3,9 +3,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "display/colors.h"
-#include "display/map_cells.h"
+#include "display/map_geometry.h"
 
 namespace mirelt {
 
@@ -15,14 +16,9 @@ QColor qcolor(Rgb c) {
     return QColor(c.r, c.g, c.b);
 }
 
-// Cells in a row and the pitch of rows, in user units, for each layout.
-struct Pitch {
-    int per_row;
-    double row_height;
-};
-
-Pitch pitch_of(bool large_map) {
-    return large_map ? Pitch{512, 8} : Pitch{32, 5};
+// Units from one row's top to the next's (the gap after a band aside).
+double row_pitch(const MapGeometry& g) {
+    return g.large() ? 8 : 5;
 }
 
 }  // namespace
@@ -35,63 +31,81 @@ MapLens::MapLens(const AppState& state, QWidget* parent) : QWidget(parent), stat
     hide();
 }
 
-void MapLens::look_at(double x, double y, double map_px_per_unit) {
-    centre_x_ = x;
-    centre_y_ = y;
-    // The large map's cell is 2 units wide and high, the small map's 3 by 2.
-    scale_ = std::max(kMinCell / 2.0, 2.0 * map_px_per_unit);
+void MapLens::look_at(std::int32_t cluster, double map_px_per_unit_x, double map_px_per_unit_y,
+                      double device_pixel_ratio) {
+    const MapGeometry g(state_.map.large_map);
+    const UnitBox cell = g.cell(cluster);
+    centre_ = cluster;
+    centre_x_ = static_cast<double>(cell.x1 + cell.x2) / 2;
+    centre_y_ = static_cast<double>(cell.y1 + cell.y2) / 2;
+    // Logical pixels per unit that make a side of `units` at least kMinCell device pixels.
+    const double dpr = device_pixel_ratio > 0 ? device_pixel_ratio : 1;
+    const auto least = [dpr](double units) { return kMinCell / dpr / units; };
+    const auto width = static_cast<double>(g.cell_width());
+    const auto height = static_cast<double>(MapGeometry::kCellHeight);
+    if (map_px_per_unit_y * row_pitch(g) >= 1) {
+        // Every row has a pixel row of its own: magnify the map as it is.
+        const double m =
+            std::max({2.0, least(width) / map_px_per_unit_x, least(height) / map_px_per_unit_y});
+        scale_x_ = m * map_px_per_unit_x;
+        scale_y_ = m * map_px_per_unit_y;
+    } else {
+        // Rows share pixel rows: draw the cells around the cluster as squares.
+        scale_x_ = scale_y_ = std::max({2.0 * map_px_per_unit_x, least(width), least(height)});
+    }
     update();
+}
+
+QPointF MapLens::to_lens(double x, double y) const {
+    return {kSize / 2.0 + (x - centre_x_) * scale_x_, kSize / 2.0 + (y - centre_y_) * scale_y_};
 }
 
 void MapLens::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    const bool large = state_.map.large_map;
-    const double half = kSize / 2.0 / scale_;
-    const double left = centre_x_ - half, top = centre_y_ - half;
-    const auto to_lens = [&](const CellBox& b) {
-        return QRectF((b.x1 - left) * scale_, (b.y1 - top) * scale_, (b.x2 - b.x1) * scale_,
-                      (b.y2 - b.y1) * scale_);
+    p.fillRect(rect(), QColor::fromRgb(kGap));
+    const MapGeometry g(state_.map.large_map);
+    const double dpr = devicePixelRatioF();
+    const auto box = [&](const UnitBox& u) {
+        const QPointF a = to_lens(static_cast<double>(u.x1), static_cast<double>(u.y1));
+        const QPointF b = to_lens(static_cast<double>(u.x2), static_cast<double>(u.y2));
+        return QRectF(a, b);
     };
 
-    // The rows and columns that the lens can show, then every cell among them.
-    const Pitch pitch = pitch_of(large);
-    const auto first = cluster_at(large, std::max(0.0, left), std::max(0.0, top));
-    const auto last =
-        cluster_at(large, std::max(0.0, centre_x_ + half), std::max(0.0, centre_y_ + half));
+    // The rows and columns in view, then every cell among them; each cell one device
+    // pixel short on its right and bottom, so the gap colour parts neighbours.
+    const double half_x = kSize / 2.0 / scale_x_, half_y = kSize / 2.0 / scale_y_;
+    const std::int64_t per_row = g.per_row();
+    const std::int64_t centre_row = centre_ / per_row;
+    const auto rows_away = static_cast<std::int64_t>(half_y / row_pitch(g)) + 2;
     const std::int64_t end = std::int64_t{state_.drive.total_clusters} + 2;
-    if (first && last) {
-        const std::int64_t row0 = *first / pitch.per_row, row1 = *last / pitch.per_row;
-        const std::int64_t col0 = *first % pitch.per_row, col1 = *last % pitch.per_row;
-        for (std::int64_t row = row0; row <= row1; ++row) {
-            for (std::int64_t col = col0; col <= col1; ++col) {
-                const std::int64_t mp = row * pitch.per_row + col;
-                if (mp > INT32_MAX) continue;
-                const auto cluster = static_cast<std::int32_t>(mp);
-                const QRectF cell = to_lens(cell_box(large, cluster));
-                if (const auto np = state_.owners.painted_np(cluster)) {
-                    p.fillRect(cell, qcolor(path_color(*np)));
-                } else if (mp >= end) {
-                    p.fillRect(cell.adjusted(0, -2 * scale_, 0, (pitch.row_height - 4) * scale_),
-                               qcolor(kTeal));
-                }
-                p.setPen(QColor(70, 70, 70));
-                p.drawRect(cell);
+    const QColor marker = qcolor(kTeal);
+    for (std::int64_t row = std::max<std::int64_t>(0, centre_row - rows_away);
+         row <= centre_row + rows_away; ++row) {
+        for (std::int64_t col = 0; col < per_row; ++col) {
+            const std::int64_t mp = row * per_row + col;
+            if (mp > std::numeric_limits<std::int32_t>::max()) break;
+            const UnitBox u = g.cell(mp);
+            if (std::abs(static_cast<double>(u.x1) - centre_x_) > half_x + 4) continue;
+            const QRectF cell = box(u).adjusted(0, 0, -1 / dpr, -1 / dpr);
+            if (const auto np = state_.owners.painted_np(static_cast<std::int32_t>(mp))) {
+                p.fillRect(cell, qcolor(path_color(*np)));
+            } else if (mp >= end) {
+                p.fillRect(cell, marker);
+            } else {
+                p.fillRect(cell, Qt::black);
             }
         }
-        if (!outlined_.empty()) {
-            p.setPen(QPen(Qt::white, 2));
-            for (const std::int32_t c : outlined_) {
-                if (c < *first || c > *last) continue;
-                p.drawRect(to_lens(cell_box(large, c)).adjusted(-1, -1, 1, 1));
-            }
+    }
+    if (!outlined_.empty()) {
+        p.setPen(QPen(Qt::white, 2));
+        for (const std::int32_t c : outlined_) {
+            if (c < 0 || std::abs(c / per_row - centre_row) > rows_away) continue;
+            p.drawRect(box(g.cell(c)).adjusted(-1, -1, 1, 1));
         }
     }
     // The cell looked at, ringed outside its own pixels, and the lens's edge.
-    if (const auto here = cluster_at(large, centre_x_, centre_y_)) {
-        p.setPen(QPen(Qt::white, 1));
-        p.drawRect(to_lens(cell_box(large, *here)).adjusted(-2, -2, 2, 2));
-    }
+    p.setPen(QPen(Qt::white, 1));
+    p.drawRect(box(g.cell(centre_)).adjusted(-2, -2, 2, 2));
     p.setPen(QPen(QColor(192, 192, 192), 2));
     p.drawRect(rect().adjusted(1, 1, -1, -1));
 }

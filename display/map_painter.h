@@ -50,15 +50,15 @@ class MapPainter : public LoadMap {
   private:
     // The cells' pixels on an image surface, mapped once per layout and surface mapping
     // rather than four coordinates per cell: the device pixel columns of each column of
-    // cells and the device pixel rows of each row whose 16-bit positions cannot
-    // overflow, so clusters below `limit` need no checks either.
+    // cells and the device pixel rows of each row that starts on the surface, so
+    // clusters below `limit` need no checks either.
     struct CellGrid {
         ImageSurface* surface = nullptr;
         unsigned generation = 0;
         bool mapped = false;
         bool large = false;
         int shift = 0;           // log2 of the clusters per row
-        std::int32_t limit = 0;  // the first cluster past the mapped rows
+        std::int64_t limit = 0;  // the first cluster past the mapped rows
         std::vector<ImageSurface::PixelSpan> columns, rows;
     };
     bool grid_current() const {
@@ -66,7 +66,7 @@ class MapPainter : public LoadMap {
                grid_.large == state_.map.large_map;
     }
     // The cell of a cluster the grid does not cover yet, or cannot: mapped anew first
-    // when the layout or the mapping changed, else through the checked coordinates.
+    // when the layout or the mapping changed, else filled as a box (clipped).
     void set_bmp_checked(std::int16_t np, std::int32_t mp);
     void map_grid();
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <variant>
 
-#include "mapdata/map_limits.h"
 #include "scanner/atomic_file.h"
 #include "scanner/block_source.h"
 #include "scanner/map_writer.h"
@@ -143,13 +142,6 @@ ScanSummary scan_into(const Drive& drive, const Arguments& a, std::ostream& out,
         scan_volume(volume, drive.designator(), ScanOptions::from_bits(a.bits), map, out, err);
     map.finish();
     map_file.commit();
-    if (summary.geometry.data_clusters > static_cast<std::uint32_t>(kLargestMapClusters)) {
-        err << "mirelt7: warning: the drive has " << summary.geometry.data_clusters
-            << " clusters, more than the " << kLargestMapClusters
-            << " that the viewer's map can lay out: the map is written, but the viewer "
-               "cannot load it\n";
-        ++summary.warnings;
-    }
     return summary;
 }
 

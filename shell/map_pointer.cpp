@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -10,7 +11,7 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "display/map_cells.h"
+#include "display/map_geometry.h"
 #include "stats/owner_text.h"
 
 namespace mirelt {
@@ -37,19 +38,21 @@ bool MapPointer::map_laid_out() const {
     return state_.drive.total_clusters != 0 || state_.owners.entry_count() != 0;
 }
 
-std::optional<std::int32_t> MapPointer::cluster_under(QPoint widget_pos) const {
+std::optional<std::int32_t> MapPointer::cluster_under(QPointF widget_pos) const {
     if (!map_laid_out()) return std::nullopt;
-    // A pixel shows the cell whose edges, floored to pixels, include it: the last one
-    // that starts before the pixel's far edge.
-    constexpr double kFarEdge = 1 - 1e-6;
-    const QPointF px = map_.surface_point(QPointF(widget_pos) + QPointF(kFarEdge, kFarEdge));
+    const QPointF px = map_.surface_point(widget_pos);
     const ImageSurface& s = map_.surface();
     if (px.x() < 0 || px.y() < 0 || px.x() >= s.width_px() || px.y() >= s.height_px())
         return std::nullopt;
-    return cluster_at(state_.map.large_map, s.to_user_x(px.x()), s.to_user_y(px.y()));
+    const QImage& image = s.image();
+    const double dpr = s.device_pixel_ratio();
+    const int dx = std::min(static_cast<int>(px.x() * dpr), image.width() - 1);
+    const int dy = std::min(static_cast<int>(px.y() * dpr), image.height() - 1);
+    return cluster_at_device_pixel(s, MapGeometry(state_.map.large_map), state_.owners,
+                                   state_.drive.total_clusters, dx, dy);
 }
 
-QString MapPointer::text_at(QPoint widget_pos) const {
+QString MapPointer::text_at(QPointF widget_pos) const {
     const auto cluster = cluster_under(widget_pos);
     if (!cluster) return {};
     return QString::fromStdString(owner_text(state_.owners, *cluster, state_.drive.total_clusters));
@@ -60,7 +63,7 @@ std::optional<std::size_t> MapPointer::selected_entry() const {
     return selected_;
 }
 
-void MapPointer::click_at(QPoint widget_pos) {
+void MapPointer::click_at(QPointF widget_pos) {
     const auto cluster = cluster_under(widget_pos);
     const auto owner = cluster ? state_.owners.owner_of(*cluster) : std::nullopt;
     if (!owner) {
@@ -87,26 +90,37 @@ void MapPointer::draw_outline(QPainter& p) const {
     const auto entry = selected_entry();
     if (!entry) return;
     const ImageSurface& s = map_.surface();
-    const bool large = state_.map.large_map;
+    const MapGeometry g(state_.map.large_map);
+    // Drawn in device pixels, one outside the cells' own, so the outline rings exactly
+    // the pixels the painter filled, at any scale.
+    const double dpr = s.device_pixel_ratio();
+    p.save();
+    p.scale(1 / dpr, 1 / dpr);
     // A dashed outline in black and white shows on every path colour and on black.
-    QPen light(Qt::white, 1, Qt::DashLine), dark(Qt::black, 1);
+    QPen light(Qt::white, 0, Qt::DashLine), dark(Qt::black, 0);
     light.setDashPattern({2, 2});
     const auto chain = state_.owners.chain(*entry);
+    const auto row = [&g](std::int32_t c) { return c / g.per_row(); };
     for (std::size_t i = 0; i < chain.size();) {
         // A run of clusters in one row is one outline.
         std::size_t j = i + 1;
-        const auto row = [large](std::int32_t c) { return c / (large ? 512 : 32); };
         while (j < chain.size() && chain[j] == chain[j - 1] + 1 && row(chain[j]) == row(chain[i]))
             ++j;
-        const CellBox a = cell_box(large, chain[i]), b = cell_box(large, chain[j - 1]);
-        const QRect r(QPoint(s.to_px_x(a.x1) - 1, s.to_px_y(a.y1) - 1),
-                      QPoint(s.to_px_x(b.x2) + 1, s.to_px_y(b.y2) + 1));
+        const std::int32_t a = chain[i], b = chain[j - 1];
+        i = j;
+        if (a < 0) continue;  // left of or above the map
+        const auto first = cell_columns(s, g, a % g.per_row());
+        const auto last = cell_columns(s, g, b % g.per_row());
+        const auto rows = cell_rows(s, g, row(a));
+        if (first.count == 0 || last.count == 0 || rows.count == 0) continue;
+        const QRect r(QPoint(first.first - 1, rows.first - 1),
+                      QPoint(last.first + last.count, rows.first + rows.count));
         p.setPen(dark);
         p.drawRect(r);
         p.setPen(light);
         p.drawRect(r);
-        i = j;
     }
+    p.restore();
 }
 
 void MapPointer::set_lens_toggled(bool on) {
@@ -115,35 +129,50 @@ void MapPointer::set_lens_toggled(bool on) {
     if (!on) lens_.hide();
 }
 
-void MapPointer::update_lens(QPoint widget_pos, bool shift_held) {
-    const bool wanted = (lens_toggled_ || shift_held) && map_.rect().contains(widget_pos) &&
-                        cluster_under(widget_pos).has_value();
-    if (!wanted) {
+void MapPointer::update_lens(QPointF widget_pos, bool shift_held) {
+    const auto cluster = (lens_toggled_ || shift_held) && QRectF(map_.rect()).contains(widget_pos)
+                             ? cluster_under(widget_pos)
+                             : std::nullopt;
+    if (!cluster) {
         lens_.hide();
         return;
     }
+    // Centred on the cell the pointer names, which on a dense map is one of many rows
+    // that share the pixel.
     const ImageSurface& s = map_.surface();
-    const QPointF px = map_.surface_point(QPointF(widget_pos));
-    lens_.look_at(s.to_user_x(px.x()), s.to_user_y(px.y()), s.px_per_unit_x());
-    // Beside the pointer, on the side where it fits inside the lens's parent.
-    QWidget* parent = lens_.parentWidget();
-    const QPoint at = map_.mapTo(parent, widget_pos);
-    int x = at.x() + 24, y = at.y() + 24;
-    if (x + MapLens::kSize > parent->width()) x = at.x() - 24 - MapLens::kSize;
-    if (y + MapLens::kSize > parent->height()) y = at.y() - 24 - MapLens::kSize;
-    lens_.move(std::max(0, x), std::max(0, y));
+    lens_.look_at(*cluster, s.px_per_unit_x(), s.px_per_unit_y(), s.device_pixel_ratio());
+    lens_.move(lens_place(map_.mapTo(lens_.parentWidget(), widget_pos.toPoint())));
     lens_.show();
     lens_.raise();
+}
+
+QPoint MapPointer::lens_place(QPoint at) const {
+    // The tooltip opens below and right of the pointer: the lens goes above it, or to
+    // its left, and only where neither fits below the tooltip's lines.
+    constexpr int kAway = 24, kSize = MapLens::kSize;
+    const QWidget* parent = lens_.parentWidget();
+    const auto fits = [parent](QPoint p) {
+        return p.x() >= 0 && p.y() >= 0 && p.x() + kSize <= parent->width() &&
+               p.y() + kSize <= parent->height();
+    };
+    const int left = at.x() - kAway - kSize, up = at.y() - kAway - kSize;
+    for (const QPoint p :
+         {QPoint(at.x() + kAway, up), QPoint(left, up), QPoint(left, at.y() + kAway)})
+        if (fits(p)) return p;
+    const int tip_lines = 4;
+    const int below_tip = at.y() + 16 + tip_lines * QFontMetrics(QToolTip::font()).height() + 12;
+    return {std::clamp(at.x() + kAway, 0, std::max(0, parent->width() - kSize)),
+            std::clamp(below_tip, 0, std::max(0, parent->height() - kSize))};
 }
 
 bool MapPointer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &map_) {
         switch (event->type()) {
             case QEvent::MouseMove: {
-                const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-                last_pos_ = pos;
+                const QPointF pos = static_cast<QMouseEvent*>(event)->position();
+                last_pos_ = pos.toPoint();
                 if (QToolTip::isVisible())
-                    QToolTip::showText(map_.mapToGlobal(pos), text_at(pos), &map_);
+                    QToolTip::showText(map_.mapToGlobal(pos.toPoint()), text_at(pos), &map_);
                 update_lens(pos, QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
                 break;
             }
@@ -159,7 +188,7 @@ bool MapPointer::eventFilter(QObject* watched, QEvent* event) {
             }
             case QEvent::MouseButtonPress: {
                 const auto* mouse = static_cast<QMouseEvent*>(event);
-                if (mouse->button() == Qt::LeftButton) click_at(mouse->position().toPoint());
+                if (mouse->button() == Qt::LeftButton) click_at(mouse->position());
                 break;
             }
             case QEvent::ContextMenu: {

@@ -6,7 +6,7 @@
 // context menu) shows the magnifier beside the pointer.
 
 #include <QObject>
-#include <QPoint>
+#include <QPointF>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -27,12 +27,13 @@ class MapPointer : public QObject {
     MapPointer(PictureBox& map, const AppState& state,
                std::function<void(const std::string&)> show_record, QWidget* lens_parent);
 
-    // The cluster under a point of the map widget, once a load has laid the map out.
-    std::optional<std::int32_t> cluster_under(QPoint widget_pos) const;
-    QString text_at(QPoint widget_pos) const;
+    // The cluster under a point of the map widget, once a load has laid the map out:
+    // the one whose cell shows at the device pixel there.
+    std::optional<std::int32_t> cluster_under(QPointF widget_pos) const;
+    QString text_at(QPointF widget_pos) const;
 
     // What a click does: selects the owner of the cluster there, or clears the selection.
-    void click_at(QPoint widget_pos);
+    void click_at(QPointF widget_pos);
     void clear_selection();
     // The entry whose chain is outlined, if it belongs to the map now shown.
     std::optional<std::size_t> selected_entry() const;
@@ -47,7 +48,9 @@ class MapPointer : public QObject {
 
   private:
     void draw_outline(QPainter& p) const;
-    void update_lens(QPoint widget_pos, bool shift_held);
+    void update_lens(QPointF widget_pos, bool shift_held);
+    // Where the lens goes (in its parent) for the pointer at `at`, clear of the tooltip.
+    QPoint lens_place(QPoint at) const;
     bool map_laid_out() const;
 
     PictureBox& map_;

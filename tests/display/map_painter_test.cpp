@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "display/map_geometry.h"
 #include "mapdata/load_failure.h"
-#include "mapdata/map_limits.h"
 #include "tests/display/surface_fixture.h"
 
 namespace mirelt {
@@ -166,76 +166,52 @@ INSTANTIATE_TEST_SUITE_P(ByClusterCount, LargeMapLabels,
                                            // band 3 is on the map, its label not reached
                                            LabelCase{3 * 8192 - 100, 3}, LabelCase{4097, 1}));
 
-struct LimitCase {
-    std::int32_t total;
-    bool fails;
-};
+// Drives past the old 16-bit geometry lay out in full: the map's scale is the whole
+// drive, and the last cluster's cell and the end marker after it fill the device pixels
+// that the geometry maps them to, where one pixel row holds many rows of cells.
+class LargeDrive : public MapPainterTest, public ::testing::WithParamInterface<std::int32_t> {};
 
-class RulerLimit : public MapPainterTest, public ::testing::WithParamInterface<LimitCase> {};
-
-// The 16-bit loop value passes 32767 once the limit reaches 32704 (523,256 clusters);
-// a larger limit overflows itself.
-TEST_P(RulerLimit, OverflowFailsAfterTheTopRulerWithScalesSet) {
-    const auto& c = GetParam();
-    state.drive.total_clusters = c.total;
-    if (!c.fails) {
-        EXPECT_NO_THROW(painter.setup_map());
-        return;
-    }
-    EXPECT_THROW(painter.setup_map(), LoadFailure);
-    EXPECT_TRUE(state.map.large_map);
-    const int rows = c.total / 512 + 1;
-    EXPECT_EQ(map().to_px_y(rows * 8 + rows / 16 * 3), map().height_px()) << "map scale set";
-    EXPECT_EQ(top().to_px_x(1060), top().width_px());
-    EXPECT_EQ(color_at(top(), 1, 90), kWhite) << "top ruler ticks drawn";
-    EXPECT_FALSE(any_pixel(top(), 0, 0, 1060, 79, kWhite)) << "top labels come after";
-}
-
-INSTANTIATE_TEST_SUITE_P(AroundSixteenBits, RulerLimit,
-                         ::testing::Values(LimitCase{523255, false}, LimitCase{523256, true},
-                                           // the limit the scanner warns about
-                                           LimitCase{kLargestMapClusters, false},
-                                           LimitCase{kLargestMapClusters + 1, true},
-                                           LimitCase{600000, true}, LimitCase{2000000, true},
-                                           // a map height past 16 bits is no failure itself
-                                           LimitCase{3000000, true}, LimitCase{2147483647, true}));
-
-TEST_F(MapPainterTest, LoopValueOverflowLeavesTheLeftTicksDrawn) {
-    state.drive.total_clusters = 523256;
-    EXPECT_THROW(painter.setup_map(), LoadFailure);
-    EXPECT_EQ(color_at(left(), 90, 1), kWhite);
-    EXPECT_FALSE(any_pixel(left(), 0, 40, 78, 50, kWhite)) << "×100 comes after the ticks";
-}
-
-struct OverflowCase {
-    std::int32_t total;
-    std::int32_t cluster;
-    bool fails;
-};
-
-class CellOverflow : public MapPainterTest, public ::testing::WithParamInterface<OverflowCase> {};
-
-TEST_P(CellOverflow, CellPositionPastSixteenBitsFailsAndKeepsWhatWasDrawn) {
-    const auto& c = GetParam();
-    layout(c.total);
-    painter.set_bmp(0, 2);
-    if (c.fails) {
-        EXPECT_THROW(painter.set_bmp(1, c.cluster), LoadFailure);
+TEST_P(LargeDrive, LaysOutWithTheLastCellAndTheEndMarker) {
+    const std::int32_t total = GetParam();
+    ASSERT_NO_THROW(layout(total));
+    const MapGeometry g(true);
+    const std::int64_t rows = total / 512 + 1;
+    EXPECT_EQ(map().to_px_y(static_cast<double>(rows * 8 + rows / 16 * 3)), map().height_px());
+    EXPECT_EQ(left().to_px_y(static_cast<double>(rows * 8 + rows / 16 * 3)), left().height_px());
+    const UnitBox end = g.end_marker(total);
+    if (map().to_px_y(static_cast<double>(end.y1)) < map().height_px()) {
+        EXPECT_EQ(color_at(map(), static_cast<double>(end.x1) + 1, static_cast<double>(end.y1)),
+                  kTeal);
     } else {
-        EXPECT_NO_THROW(painter.set_bmp(1, c.cluster));
+        EXPECT_EQ(total % 512, 510) << "only a full last row puts the marker below the map";
     }
-    EXPECT_EQ(color_at(map(), state.map.large_map ? 5 : 9, 3), kRed);
+    ASSERT_NO_THROW(painter.set_bmp(1, total + 1));
+    ASSERT_NO_THROW(painter.set_bmp(3, 2));
+    const auto last = g.cell(total + 1);
+    EXPECT_EQ(color_at(map(), static_cast<double>(last.x1), static_cast<double>(last.y1)), kGreen);
+    EXPECT_EQ(color_at(map(), 5, 2), (Rgb{0, 0, 255}));
+    EXPECT_TRUE(any_pixel(left(), 10, 0, 78, left().to_user_y(12), kWhite)) << "label 00H";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, CellOverflow,
-    ::testing::Values(
-        // Small map: y = row × 5 + 2 and its bottom y + 2 must stay within 32767.
-        OverflowCase{1000, 6552 * 32 + 31, false}, OverflowCase{1000, 6553 * 32, true},
-        OverflowCase{1000, 2147483647, true}, OverflowCase{1000, -2147483647 - 1, true},
-        // Large map: row 4001 ends at 32762, row 4002 at 32768.
-        OverflowCase{100000, 4001 * 512 + 511, false}, OverflowCase{100000, 4002 * 512, true},
-        OverflowCase{100000, 2147483647, true}));
+INSTANTIATE_TEST_SUITE_P(PastSixteenBits, LargeDrive,
+                         ::testing::Values(523255, 523256, 1046524, 2096126, 268435445,
+                                           2147483645));
+
+// Any 32-bit cluster number paints where its formula puts it, clipped off the surface,
+// without ending the load.
+TEST_F(MapPainterTest, ClustersOffTheSurfaceAreClipped) {
+    for (const std::int32_t total : {1000, 100000}) {
+        SCOPED_TRACE(total);
+        layout(total);
+        controls.image(1).clear();
+        painter.set_bmp(0, 2);
+        const QImage before = map().image().copy();
+        for (const std::int32_t mp : {6553 * 32, 4002 * 512, 2147483647, -512, -2147483647 - 1}) {
+            ASSERT_NO_THROW(painter.set_bmp(1, mp)) << mp;
+        }
+        EXPECT_EQ(map().image(), before);
+    }
+}
 
 TEST_F(MapPainterTest, ClusterPastTheEndIsPaintedWhereItsFormulaPutsIt) {
     layout(100);              // marker from (24, 17); the map is 20 high

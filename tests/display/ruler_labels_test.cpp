@@ -193,14 +193,14 @@ INSTANTIATE_TEST_SUITE_P(Ties, RulerLimitRounding,
                                            LimitTie{5128, 6},    // 320.5 → 320 (even)
                                            LimitTie{5096, 5}));  // 318.5 → 318 (even)
 
-TEST_F(RulerLabels, HugeDriveFailsAtTheRulerLimitWithScalesAndTopTicks) {
-    state.drive.total_clusters = 2147483647;
-    EXPECT_THROW(painter.setup_map(), LoadFailure);
+TEST_F(RulerLabels, LargestDriveLaysOutWithBothRulers) {
+    setup(2147483647);
     const double rows = 2147483647 / 512 + 1;
     EXPECT_EQ(map().scale, (std::array<double, 4>{0, 0, 1056, rows * 8 + (4194304 / 16) * 3}));
     EXPECT_EQ(top().boxes.size(), 17u);
-    EXPECT_TRUE(top().printed.empty());
-    EXPECT_TRUE(left().boxes.empty());
+    EXPECT_EQ(top().printed.size(), 5u);
+    ASSERT_FALSE(left().boxes.empty());
+    EXPECT_EQ(left().boxes.front(), (BoxCall{80, 0, 100, 3, kWhite}));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "mapdata/map_limits.h"
 #include "tests/scanner/fat_fixture.h"
 
 namespace mirelt {
@@ -291,17 +290,16 @@ TEST_F(CommandLine, ReplacesAnOlderMapAndKeepsNoTemporaryFile) {
     EXPECT_EQ(static_cast<mode_t>(fs::status(fresh).permissions()), 0666 & ~mask);
 }
 
-struct ViewerLimitCase {
+struct LargeDriveCase {
     std::uint64_t sectors;  // of 512 bytes, one a cluster, no alignment
     std::uint32_t clusters;
-    bool warns;
 };
 
-class ViewerLimit : public testing::TestWithParam<ViewerLimitCase> {};
+class LargeDrive : public testing::TestWithParam<LargeDriveCase> {};
 
-// A drive of more clusters than the viewer's map lays out is scanned and its map written,
-// with one warning saying why the viewer will not load it.
-TEST_P(ViewerLimit, WarnsPastTheLargestMapWithoutFailing) {
+// However many clusters a drive has, its map is written without a warning: the viewer
+// lays out every 32-bit cluster count.
+TEST_P(LargeDrive, IsScannedWithoutAWarning) {
     const auto& c = GetParam();
     test::TempDir dir;
     test::FatImage image(dir, "big.img", c.sectors * 512, "-a -F 32 -s 1");
@@ -310,18 +308,14 @@ TEST_P(ViewerLimit, WarnsPastTheLargestMapWithoutFailing) {
     const std::string map_file = dir.file("Mirelt_H.mxt");
     std::ostringstream out, err;
     EXPECT_EQ(run_mirelt7({"h:", "0", map_file}, sources, out, err), 0);
-    EXPECT_TRUE(fs::exists(map_file));
-    const std::string warning = "mirelt7: warning: the drive has " + std::to_string(c.clusters) +
-                                " clusters, more than the " + std::to_string(kLargestMapClusters) +
-                                " that the viewer's map can lay out: the map is written, but the "
-                                "viewer cannot load it\n";
-    EXPECT_EQ(err.str(), c.warns ? warning : "");
-    EXPECT_TRUE(out.str().ends_with(c.warns ? ", 1 warnings\n" : ", 0 warnings\n")) << out.str();
+    EXPECT_EQ(test::read_map(map_file).total_clusters, c.clusters);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_TRUE(out.str().ends_with(", 0 warnings\n")) << out.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(AroundTheLargestMap, ViewerLimit,
-                         testing::Values(ViewerLimitCase{531463, 523255, false},
-                                         ViewerLimitCase{531464, 523256, true}));
+INSTANTIATE_TEST_SUITE_P(PastSixteenBitRulers, LargeDrive,
+                         testing::Values(LargeDriveCase{531463, 523255},
+                                         LargeDriveCase{531464, 523256}));
 
 }  // namespace
 }  // namespace mirelt

@@ -461,11 +461,7 @@ TEST_P(LargeFatCopies, AreComparedWhole) {
             << err.str();
         EXPECT_EQ(err.str(), "mirelt7: warning: the FAT copies differ in " + std::to_string(count) +
                                  " entries (first at cluster " + std::to_string(first) +
-                                 "); the first FAT is used\n"
-                                 "mirelt7: warning: the drive has " +
-                                 std::to_string(fsck.data_clusters) +
-                                 " clusters, more than the 523255 that the viewer's map can lay "
-                                 "out: the map is written, but the viewer cannot load it\n");
+                                 "); the first FAT is used\n");
         test::MapFile map = test::read_map(map_file);
         EXPECT_EQ(map.free_clusters, fsck.data_clusters - fsck.used_clusters);
         EXPECT_EQ(map.entries.size(), 4u);

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <sstream>
 
-#include "display/map_cells.h"
+#include "display/map_geometry.h"
 #include "report/report_lines.h"
 #include "shell/bmp_writer.h"
 #include "shell/main_window.h"
@@ -34,14 +37,25 @@ FormEnvironment environment() {
     return env;
 }
 
-// The same entries on a small (100 clusters) and a large (70,000) map; the large one
-// also has a chain across a row's end and clusters far into the drive.
+// The same entries on a small (100 clusters), a large (70,000) and two dense maps
+// (2,093,057 and 268,435,445 clusters, where a pixel row holds several rows); the large
+// ones also have a chain across a row's end and clusters far into the drive, the dense
+// ones a stack of eight rows in eight colours and the drive's last cluster.
 std::string map_text(std::int32_t total) {
     std::string text = "0/D:\\\r\n512\r\n2048\r\n60\r\n" + std::to_string(total) + "\r\n";
     text += "0:\\DIR\\\r\n0\r\n2\r\n";
     text += "1:\\DIR\\A.TXT\r\n5000\r\n3\r\n4\r\n5\r\n";
     text += "2:\\DIR\\B.TXT\r\n9000\r\n40\r\n41\r\n4\r\n";
     if (total > 4096) text += "3:\\DIR\\FAR.BIN\r\n9000\r\n510\r\n511\r\n512\r\n66000\r\n";
+    if (total > 1000000) {
+        const std::int32_t row = total / 512 / 2;
+        for (int np = 0; np < 8; ++np) {
+            text += std::to_string(np) + ":\\DIR\\S" + std::to_string(np) + ".BIN\r\n9000\r\n";
+            for (int d = 100; d < 104; ++d)
+                text += std::to_string((row + np) * 512 + d + np) + "\r\n";
+        }
+        text += "4:\\DIR\\END.BIN\r\n100\r\n" + std::to_string(total + 1) + "\r\n";
+    }
     return text;
 }
 
@@ -61,45 +75,102 @@ class Pointer : public testing::TestWithParam<std::int32_t> {
     }
     PictureBox& map() { return window.picture(1); }
     MapPointer& pointer() { return window.map_pointer(); }
-    // The widget point at the centre of a cluster's painted cell.
+    // A widget point in a cluster's painted cell that shows the cluster: where cells
+    // share edge pixels, the one painted last shows there.
     QPoint centre_of(std::int32_t mp) {
-        const CellBox b = cell_box(window.state().map.large_map, mp);
+        const UnitBox b = geometry().cell(mp);
         const ImageSurface& s = map().surface();
-        const int x = (s.to_px_x(b.x1) + s.to_px_x(b.x2)) / 2;
-        const int y = (s.to_px_y(b.y1) + s.to_px_y(b.y2)) / 2;
-        const int border = map().border() == BorderStyle::flat_single ? 1 : 0;
-        return QPoint(x + border, y + border);
+        const int y = (s.to_px_y(double(b.y1)) + s.to_px_y(double(b.y2))) / 2 + border();
+        for (int x = s.to_px_x(double(b.x1)); x <= s.to_px_x(double(b.x2)); ++x) {
+            if (pointer().cluster_under(QPoint(x + border(), y)) == mp) return {x + border(), y};
+        }
+        ADD_FAILURE() << "no pixel of cluster " << mp << " shows it";
+        return {};
     }
+    MapGeometry geometry() { return MapGeometry(window.state().map.large_map); }
+    int border() { return map().border() == BorderStyle::flat_single ? 1 : 0; }
+    bool dense() { return GetParam() > 1000000; }
 
     QTemporaryDir dir;
     std::vector<std::string> messages;
     MainWindow window{environment()};
 };
 
-TEST_P(Pointer, EveryPixelOfAPaintedCellNamesItsCluster) {
+// Maps where every row has pixels of its own (on a dense map rows share them).
+class PlainPointer : public Pointer {};
+
+TEST_P(PlainPointer, EveryPixelOfAPaintedCellNamesItsCluster) {
     const ImageSurface& s = map().surface();
-    const int border = map().border() == BorderStyle::flat_single ? 1 : 0;
-    const bool large = window.state().map.large_map;
-    EXPECT_EQ(large, GetParam() > 4096);
+    const MapGeometry g = geometry();
+    EXPECT_EQ(g.large(), GetParam() > 4096);
     for (const std::int32_t mp : {2, 3, 5, 40, 41, 63, 64, 511, 512, 4000}) {
-        if (!large && mp > 101) continue;
-        const CellBox b = cell_box(large, mp);
+        if (!g.large() && mp > 101) continue;
+        const UnitBox b = g.cell(mp);
         // The painter drew the cell there: listed clusters show their colour, free ones black.
-        const QRgb painted = s.logical_image().pixel((s.to_px_x(b.x1) + s.to_px_x(b.x2)) / 2,
-                                                     (s.to_px_y(b.y1) + s.to_px_y(b.y2)) / 2) &
-                             0xffffff;
+        const int x1 = s.to_px_x(double(b.x1)), x2 = s.to_px_x(double(b.x2));
+        const int y1 = s.to_px_y(double(b.y1)), y2 = s.to_px_y(double(b.y2));
+        const QRgb painted = s.logical_image().pixel((x1 + x2) / 2, (y1 + y2) / 2) & 0xffffff;
         const auto np = window.state().owners.painted_np(mp);
         const Rgb want = np ? path_color(*np) : kBlack;
         EXPECT_EQ(painted, qRgb(want.r, want.g, want.b) & 0xffffffu) << "cluster " << mp;
-        // The pixels that only this cell paints (neighbours may share an edge pixel).
-        for (int y = s.to_px_y(b.y1); y < s.to_px_y(b.y2); ++y) {
-            for (int x = s.to_px_x(b.x1); x < s.to_px_x(b.x2); ++x) {
-                ASSERT_EQ(pointer().cluster_under(QPoint(x + border, y + border)), mp)
+        // The pixels that only this cell paints: its neighbours in the row may share an
+        // edge pixel, which the one painted last shows.
+        const int before = s.to_px_x(double(g.cell(mp - 1).x2)) + 1;
+        const int after = s.to_px_x(double(g.cell(mp + 1).x1));
+        for (int y = y1; y < y2; ++y) {
+            for (int x = std::max(x1, before); x < std::min(x2 + 1, after); ++x) {
+                ASSERT_EQ(pointer().cluster_under(QPoint(x + border(), y + border())), mp)
                     << "pixel " << x << "," << y;
             }
         }
     }
     EXPECT_EQ(pointer().cluster_under(QPoint(-5, 3)), std::nullopt);
+}
+
+// Every device pixel that shows a path colour names a cluster painted in it, every
+// black one of a cell a free cluster, every teal one of the end marker a cluster past
+// the drive's end: around each listed cluster's cell, and over the whole map on a grid.
+TEST_P(Pointer, PointingAgreesWithPainting) {
+    const ImageSurface& s = map().surface();
+    const QImage image = s.image().copy();
+    const double dpr = s.device_pixel_ratio();
+    const auto& owners = window.state().owners;
+    const std::int64_t end = std::int64_t{GetParam()} + 2;
+    const auto rgb = [](Rgb c) { return qRgb(c.r, c.g, c.b) & 0xffffffu; };
+    int checked = 0, coloured = 0;
+    const auto check = [&](int dx, int dy) {
+        if (dx < 0 || dy < 0 || dx >= image.width() || dy >= image.height()) return;
+        const QRgb shown = image.pixel(dx, dy) & 0xffffffu;
+        const QPointF at((dx + 0.5) / dpr + border(), (dy + 0.5) / dpr + border());
+        const auto c = pointer().cluster_under(at);
+        ++checked;
+        const auto np = c ? owners.painted_np(*c) : std::nullopt;
+        const QRgb named = np ? rgb(path_color(np.value_or(0))) : rgb(kBlack);
+        if (shown == rgb(kBlack)) {
+            // A pixel between cells names the cell whose pitch holds it.
+            if (cells_at_device_pixel(s, geometry(), dx, dy).empty()) return;
+            ASSERT_EQ(named, shown) << dx << "," << dy << " names " << c.value_or(-1);
+        } else if (np) {
+            ++coloured;
+            ASSERT_EQ(named, shown) << dx << "," << dy << " names " << c.value_or(-1);
+        } else {
+            ASSERT_EQ(shown, rgb(kTeal)) << dx << "," << dy;
+            ASSERT_GE(c.value_or(-1), end) << dx << "," << dy;
+        }
+    };
+    const MapGeometry g = geometry();
+    for (std::size_t e = 0; e < owners.entry_count(); ++e) {
+        for (const std::int32_t mp : owners.chain(e)) {
+            const auto cols = cell_columns(s, g, mp % g.per_row());
+            const auto rows = cell_rows(s, g, mp / g.per_row());
+            for (int dy = rows.first - 2; dy < rows.first + rows.count + 2; ++dy)
+                for (int dx = cols.first - 2; dx < cols.first + cols.count + 2; ++dx) check(dx, dy);
+        }
+    }
+    for (int dy = 0; dy < image.height(); dy += 7)
+        for (int dx = 0; dx < image.width(); dx += 13) check(dx, dy);
+    EXPECT_GT(checked, 1000);
+    EXPECT_GT(coloured, 20);
 }
 
 TEST_P(Pointer, TheTooltipAgreesWithTheReportsOwnerLine) {
@@ -174,34 +245,94 @@ TEST_P(Pointer, TheNextLoadEndsTheOutline) {
     EXPECT_FALSE(pointer().selected_entry());
 }
 
-TEST_P(Pointer, TheLensShowsCellsOfAtLeastSixPixels) {
+// The lens centres on the cluster the pointer names, magnifies equally across and down
+// where every row has pixels of its own, draws every cell at least 6 by 6 device pixels
+// in its colour with grey between cells, and stays clear of the tooltip.
+TEST_P(Pointer, TheLensShowsTheCellsAroundThePointer) {
     EXPECT_FALSE(pointer().lens().isVisible());
     pointer().set_lens_toggled(true);
-    QTest::mouseMove(&map(), centre_of(41));
-    ASSERT_TRUE(pointer().lens().isVisible());
-    EXPECT_GE(pointer().lens().px_per_unit() * 2, MapLens::kMinCell);
-    EXPECT_GE(pointer().lens().px_per_unit(), 2 * map().surface().px_per_unit_x());
-    EXPECT_EQ(cluster_at(window.state().map.large_map, pointer().lens().centre_x(),
-                         pointer().lens().centre_y()),
-              41);
-    // The lens draws the cell under the pointer in its path colour.
-    const QImage lens = pointer().lens().grab().toImage();
-    const CellBox b = cell_box(window.state().map.large_map, 41);
-    const double s = pointer().lens().px_per_unit();
-    const auto lens_px = [&](double user, double centre) {
-        return static_cast<int>(MapLens::kSize / 2.0 + (user - centre) * s);
+    const MapLens& lens = pointer().lens();
+    const ImageSurface& s = map().surface();
+    const MapGeometry g = geometry();
+    // On the dense maps the last row of the stack of eight, else cluster 41.
+    const std::int32_t stack_row = GetParam() / 512 / 2;
+    const std::int32_t target = dense() ? (stack_row + 7) * 512 + 110 : 41;
+    const QPoint at = centre_of(target);
+    // A move event at exactly that point (QTest's moves pass through rounded screen
+    // positions, a pixel off at scale 2).
+    const auto move_to = [this](QPointF p) {
+        QMouseEvent move(QEvent::MouseMove, p, map().mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&map(), &move);
     };
-    // A quarter into the cell, clear of the cross that marks the lens's centre.
-    const QPoint in_cell(lens_px(b.x1 + (b.x2 - b.x1) / 4, pointer().lens().centre_x()),
-                         lens_px(b.y1 + (b.y2 - b.y1) / 4, pointer().lens().centre_y()));
-    const QPoint device_px = (QPointF(in_cell) * lens.devicePixelRatio()).toPoint();
-    EXPECT_EQ(lens.pixel(device_px) & 0xffffff, 0xffff00u) << "path 2 is yellow";
+    move_to(at);
+    ASSERT_TRUE(lens.isVisible());
+    EXPECT_EQ(lens.centre_cluster(), target);
+    const double dpr = lens.devicePixelRatioF();
+    EXPECT_GE(lens.px_per_unit_x() * double(g.cell_width()) * dpr, MapLens::kMinCell - 1e-9);
+    EXPECT_GE(lens.px_per_unit_y() * 2 * dpr, MapLens::kMinCell - 1e-9);
+    if (!dense()) {
+        EXPECT_NEAR(lens.px_per_unit_x() / s.px_per_unit_x(),
+                    lens.px_per_unit_y() / s.px_per_unit_y(), 1e-9);
+        EXPECT_GE(lens.px_per_unit_x() / s.px_per_unit_x(), 2 - 1e-9);
+    }
+
+    const QImage image = pointer().lens().grab().toImage();
+    const auto lens_rgb = [&](double x, double y) {
+        const QPointF p = lens.to_lens(x, y) * dpr;
+        return image.pixel(int(p.x()), int(p.y())) & 0xffffffu;
+    };
+    const auto rgb = [](Rgb c) { return qRgb(c.r, c.g, c.b) & 0xffffffu; };
+    // Cells a quarter in, each in the colour its owner paints.
+    std::vector<std::int32_t> cells = {lens.centre_cluster()};
+    if (dense()) {
+        for (int np = 0; np < 8; ++np) cells.push_back((stack_row + np) * 512 + 101 + np);
+    }
+    int seen = 0;
+    for (const std::int32_t c : cells) {
+        const UnitBox b = g.cell(c);
+        const double x = double(b.x1) + 0.5, y = double(b.y1) + 0.5;
+        const QPointF p = lens.to_lens(x, y);
+        if (p.x() < 3 || p.y() < 3 || p.x() > MapLens::kSize - 3 || p.y() > MapLens::kSize - 3)
+            continue;
+        const auto np = window.state().owners.painted_np(c);
+        EXPECT_EQ(lens_rgb(x, y), np ? rgb(path_color(*np)) : rgb(kBlack)) << "cluster " << c;
+        ++seen;
+    }
+    EXPECT_GE(seen, dense() ? 4 : 1);
+    // Between the centre cell and the next (the small map's cells stand 1 unit apart in
+    // a row, the large map's rows 6): the gap colour, which no cell has.
+    const UnitBox centre = g.cell(lens.centre_cluster());
+    const QRgb gap = g.large() ? lens_rgb(double(centre.x1) + 1, double(centre.y2) + 3)
+                               : lens_rgb(double(centre.x2) + 0.5, double(centre.y1) + 1);
+    EXPECT_EQ(gap, MapLens::kGap & 0xffffffu);
+    for (int np = 0; np <= 7; ++np) EXPECT_NE(rgb(path_color(np)), MapLens::kGap & 0xffffffu);
+
+    // With the tooltip open, the lens keeps clear of it.
+    QHelpEvent help(QEvent::ToolTip, at, map().mapToGlobal(at));
+    QApplication::sendEvent(&map(), &help);
+    move_to(at);
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+    ASSERT_TRUE(tip);
+    const QRect lens_rect(lens.mapToGlobal(QPoint(0, 0)), lens.size());
+    EXPECT_FALSE(lens_rect.intersects(tip->geometry()))
+        << "lens " << lens_rect.x() << "," << lens_rect.y() << " tip " << tip->geometry().x() << ","
+        << tip->geometry().y();
+    QToolTip::hideText();
     pointer().set_lens_toggled(false);
-    EXPECT_FALSE(pointer().lens().isVisible());
+    EXPECT_FALSE(lens.isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Pointer, testing::Values(100, 70000),
+INSTANTIATE_TEST_SUITE_P(Layouts, PlainPointer, testing::Values(100, 70000),
                          [](const auto& info) { return info.param == 100 ? "small" : "large"; });
+INSTANTIATE_TEST_SUITE_P(Layouts, Pointer, testing::Values(100, 70000, 2093057, 268435445),
+                         [](const auto& info) {
+                             return info.param == 100     ? std::string("small")
+                                    : info.param == 70000 ? std::string("large")
+                                                          : "dense" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace mirelt

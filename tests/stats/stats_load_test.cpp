@@ -229,17 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
                      {12, "(0)"},
                      {6, "ドライブ使用率 （％）  = "}},
                     false},
-        // The map geometry keeps its 16-bit limits: one cluster more than the largest
-        // large map fails at its left ruler, after the drive boxes.
-        FailureCase{
-            "DrivePastTheMapGeometry",
-            {"0/C:\\", "512", "4096", "100", "523256", "0:C:\\A", "10", "2"},
-            {{4, "クラスタ総数 = 7FBF8H"}, {8, "ドライブ全容量(ﾊﾞｲﾄ) = 2,143,256,576"}, {10, ""}},
-            false},
-        FailureCase{"ClusterPastTheMapGeometry",
-                    {"0/C:\\", "512", "4096", "100", "1000", "0:C:\\A", "10", "2", "2049024"},
-                    {{10, "0:C:\\A"}, {12, "(900)"}},
-                    false},
         FailureCase{"NoSizedFile",
                     {"0/C:\\", "512", "4096", "10", "100", "0:C:\\DIR\\", "0", "2", "3", "7"},
                     {{1, "クラスタ不連続率(%) =  1.11"}, {14, "ファイル長総計(ﾊﾞｲﾄ) = "}, {10, ""}},
@@ -317,11 +306,59 @@ INSTANTIATE_TEST_SUITE_P(
                     CrowdedBinCase{32768, {" N = 0", " 6552", "13104", "19656", "26208", "32760"}}),
     [](const auto& info) { return "Files" + std::to_string(info.param.files); });
 
-TEST_F(StatsLoadTest, LargestMapOfTheGeometryLoads) {
-    load({"0/C:\\", "512", "4096", "100", "523255", "0:C:\\A", "10", "2", "523256"});
+// Drives of every size load: sparse maps (cluster 2 and the last one listed) around the
+// old 16-bit limits of the map geometry and of FAT32's largest drive, each with its cells
+// and end marker where the geometry puts them and its figures in full.
+struct DriveSizeCase {
+    std::int32_t total;
+    const char* count_text;     // Text4
+    const char* capacity_text;  // Text8
+    double last_x, last_y;      // the cell of cluster total + 1
+    double end_x, end_y;        // the end marker's corner
+};
+
+class DriveSize : public StatsLoadTest, public testing::WithParamInterface<DriveSizeCase> {};
+
+TEST_P(DriveSize, LoadsWithItsCellsEndMarkerAndFigures) {
+    const auto& c = GetParam();
+    const std::string total = std::to_string(c.total), last = std::to_string(c.total + 1);
+    load({"0/C:\\", "512", "4096", "100", total, "0:C:\\A", "10", "2", last});
     ASSERT_TRUE(display.messages.empty()) << display.messages.front();
-    EXPECT_EQ(controls.text(4), "クラスタ総数 = 7FBF7H");
-    EXPECT_EQ(controls.text(8), "ドライブ全容量(ﾊﾞｲﾄ) = 2,143,252,480");
+    EXPECT_EQ(controls.text(4), c.count_text);
+    EXPECT_EQ(controls.text(8), c.capacity_text);
+    EXPECT_EQ(printed_table().back(),
+              (std::vector<std::string>{"     0", "     1", "     0", "     1", "     2"}));
+    std::vector<std::pair<double, double>> boxes;
+    for (const Op& op : controls.ops(1, "box")) boxes.emplace_back(op.x1, op.y1);
+    const std::vector<std::pair<double, double>> expected = {
+        {c.end_x, c.end_y}, {5, 2}, {c.last_x, c.last_y}};
+    EXPECT_EQ(boxes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DriveSize,
+    testing::Values(DriveSizeCase{523255, "クラスタ総数 = 7FBF7H",
+                                  "ドライブ全容量(ﾊﾞｲﾄ) = 2,143,252,480", 1037, 8359, 1041, 8359},
+                    DriveSizeCase{523256, "クラスタ総数 = 7FBF8H",
+                                  "ドライブ全容量(ﾊﾞｲﾄ) = 2,143,256,576", 1039, 8359, 1043, 8359},
+                    DriveSizeCase{1046524, "クラスタ総数 = FF7FCH",
+                                  "ドライブ全容量(ﾊﾞｲﾄ) = 4,286,562,304", 1047, 16727, 1051, 16727},
+                    // the last cluster ends a row: the marker starts the next one
+                    DriveSizeCase{2096126, "クラスタ総数 = 1FFBFEH",
+                                  "ドライブ全容量(ﾊﾞｲﾄ) = 8,585,732,096", 1051, 33511, 0, 33519},
+                    DriveSizeCase{268435445, "クラスタ総数 = FFFFFF5H",
+                                  "ドライブ全容量(ﾊﾞｲﾄ) = 1,099,511,582,720", 1033, 4292599, 1037,
+                                  4292599}),
+    [](const auto& info) { return "Clusters" + std::to_string(info.param.total); });
+
+TEST_F(StatsLoadTest, ClusterFarPastTheMapIsPaintedOffIt) {
+    load({"0/C:\\", "512", "4096", "100", "1000", "0:C:\\A", "10", "2", "2049024"});
+    ASSERT_TRUE(display.messages.empty()) << display.messages.front();
+    const auto boxes = controls.ops(1, "box");
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].y1, 2049024 / 32 * 5 + 2);  // far below the map's 160 units
+    EXPECT_EQ(printed_table().back(),
+              (std::vector<std::string>{"     0", "     1", "     0", "     1", "     2"}));
 }
 
 TEST_F(StatsLoadTest, SecondLoadShowsOnlyTheSecondFile) {
