@@ -20,7 +20,9 @@ struct DirEntry {
     std::uint32_t name_length = 0;
     bool directory = false;
     std::uint32_t start = 0;
-    std::uint32_t size = 0;
+    std::uint64_t size = 0;
+    // exFAT's NoFatChain: the clusters are the run from start that size takes, not a chain.
+    bool contiguous = false;
 };
 
 struct DirContents {

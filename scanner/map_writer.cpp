@@ -45,7 +45,7 @@ void MapWriter::header(std::string_view drive_spec, std::uint32_t sector_len,
                                    std::move(free_clusters)});
 }
 
-void MapWriter::entry(int path_number, std::string_view path, std::uint32_t size,
+void MapWriter::entry(int path_number, std::string_view path, std::uint64_t size,
                       std::span<const std::uint32_t> chain) {
     // Quoted, so that commas in long names stay in the record.
     buffer_ += kQuote;

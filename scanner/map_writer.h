@@ -32,7 +32,7 @@ class MapWriter {
     // function is not called after this.
     void drop_waiting_header() { pending_.reset(); }
     // path from the root with "\" between names, directories ending in "\".
-    void entry(int path_number, std::string_view path, std::uint32_t size,
+    void entry(int path_number, std::string_view path, std::uint64_t size,
                std::span<const std::uint32_t> chain);
     void finish();
 

@@ -16,6 +16,7 @@
 #include "scanner/fat_table.h"
 #include "scanner/names.h"
 #include "scanner/scan_error.h"
+#include "scanner/tree_walk.h"
 
 namespace mirelt {
 namespace {
@@ -24,73 +25,15 @@ namespace {
 // whole could take all memory.
 constexpr std::size_t max_directory_bytes = 65536 * 32;
 
-std::string hex(std::uint64_t v) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
-    return buf;
-}
-
-// "2-5 9 11-12"
-std::string chain_ranges(const std::vector<std::uint32_t>& chain) {
-    std::string out;
-    for (std::size_t i = 0; i < chain.size();) {
-        std::size_t j = i;
-        while (j + 1 < chain.size() && chain[j + 1] == chain[j] + 1) ++j;
-        if (!out.empty()) out += ' ';
-        out += std::to_string(chain[i]);
-        if (j > i) {
-            out += '-';
-            out += std::to_string(chain[j]);
-        }
-        i = j + 1;
-    }
-    return out.empty() ? "(no clusters)" : out;
-}
-
-// Characters that would break a map record or a path (quotes, backslashes, control
-// characters) in the name that starts at `from` become "_"; false when there were any.
-bool clean_name(std::string& path, std::size_t from) {
-    bool clean = true;
-    for (std::size_t i = from; i < path.size(); ++i) {
-        char& c = path[i];
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || c == '"' || c == '\\' || c == '/' || u == 0x7F) {
-            c = '_';
-            clean = false;
-        }
-    }
-    return clean;
-}
-
-// Paths longer than the platform's path limit are shown shortened in their middle, so
-// that no record grows with the depth of the tree (a map reader limits its fields).
-constexpr std::size_t max_shown_path = 4096;
-constexpr std::string_view shortened_mark = "...";
-
-// The start of the UTF-8 character that holds byte `at`.
-std::size_t char_start(std::string_view s, std::size_t at) {
-    while (at > 0 && at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
-    return at;
-}
-
-// The head and tail of path around the mark, max_shown_path bytes at most in all.
-void shorten(std::string_view path, std::string& out) {
-    std::size_t keep = max_shown_path - shortened_mark.size();
-    std::size_t head = char_start(path, keep / 2);
-    std::size_t tail_from = path.size() - (keep - keep / 2);
-    // Forward to a character start, so that the tail is whole characters.
-    while (tail_from < path.size() && (static_cast<unsigned char>(path[tail_from]) & 0xC0) == 0x80)
-        ++tail_from;
-    out.assign(path.substr(0, head));
-    out += shortened_mark;
-    out += path.substr(tail_from);
-}
-
-class Scan {
+class Scan : TreeVolume {
   public:
     Scan(BlockSource& volume, std::string_view drive_spec, const ScanOptions& options,
          MapWriter& map, std::ostream& out, std::ostream& warn)
-        : volume_(volume), options_(options), map_(map), out_(out), warn_(warn) {
+        : volume_(volume),
+          tree_(*this, chain_, options, map, out, warn, summary_),
+          options_(options),
+          map_(map),
+          out_(out) {
         std::array<std::uint8_t, 512> boot{};
         if (volume.read(0, boot) < boot.size()) {
             throw ScanError("not a FAT volume: shorter than one sector");
@@ -132,13 +75,6 @@ class Scan {
     }
 
   private:
-    struct Frame {
-        DirContents contents;
-        std::size_t next = 0;
-        std::size_t path_length = 0;  // of its path in path_, which ends in "\"
-        int depth = 0;                // of the entries in it
-    };
-
     // The free entries are counted and the FAT copies compared beside the walk, a large FAT
     // in slices at once: on a large FAT that pass costs more than the walk. Its outcome is
     // reported before anything the walk prints, so the output is the same as if the FAT
@@ -171,15 +107,10 @@ class Scan {
         }
     }
 
-    void warning(std::string_view path, const std::string& text) {
-        finish_survey();
-        warn_ << "mirelt7: warning: ";
-        if (!path.empty()) warn_ << path << ": ";
-        warn_ << text << '\n';
-        ++summary_.warnings;
-    }
+    void before_output() override { finish_survey(); }
+    void warning(std::string_view path, const std::string& text) { tree_.warning(path, text); }
     // A warning about the entry being listed.
-    void entry_warning(const std::string& text) { warning(shown_, text); }
+    void entry_warning(const std::string& text) { tree_.entry_warning(text); }
 
     std::vector<std::uint8_t> read_bytes(std::uint64_t offset, std::size_t length) {
         std::vector<std::uint8_t> bytes(length, 0);
@@ -209,47 +140,11 @@ class Scan {
         return bytes;
     }
 
+    DirContents read_directory() override { return parse(read_clusters(chain_.clusters)); }
+
     DirContents parse(const std::vector<std::uint8_t>& bytes) {
-        return read_directory(bytes, g_.type == FatType::fat32, cp932_,
-                              [&](const std::string& text) { entry_warning(text); });
-    }
-
-    void report_chain_end() {
-        const Chain& chain = chain_;
-        std::uint32_t last = chain.clusters.empty() ? 0 : chain.clusters.back();
-        auto at = [&] {
-            return "after cluster " + std::to_string(last) + "; the chain stops there";
-        };
-        switch (chain.end) {
-            case ChainEnd::end:
-            case ChainEnd::shared:
-                break;
-            case ChainEnd::free:
-                entry_warning("the chain reaches a free FAT entry " + at());
-                break;
-            case ChainEnd::bad:
-                entry_warning("the chain reaches a bad-cluster mark " + at());
-                break;
-            case ChainEnd::reserved:
-                entry_warning("the chain reaches the reserved value " + hex(chain.stop_value) +
-                              " " + at());
-                break;
-            case ChainEnd::out_of_range:
-                entry_warning("the chain points to cluster " + std::to_string(chain.stop_value) +
-                              ", past the last cluster " + std::to_string(fat_->max_cluster()) +
-                              ", " + at());
-                break;
-            case ChainEnd::loop:
-                entry_warning("the chain loops back to cluster " +
-                              std::to_string(chain.stop_value) + " " + at());
-                break;
-        }
-    }
-
-    void show() {
-        if (options_.show_paths || options_.show_chains) finish_survey();
-        if (options_.show_paths) out_ << shown_ << '\n';
-        if (options_.show_chains) out_ << "  " << chain_ranges(chain_.clusters) << '\n';
+        return mirelt::read_directory(bytes, g_.type == FatType::fat32, cp932_,
+                                      [&](const std::string& text) { entry_warning(text); });
     }
 
     void show_drive(const std::string& root_label) {
@@ -263,77 +158,29 @@ class Scan {
              << "data clusters: " << g_.data_clusters << '\n'
              << "free clusters: " << summary_.free_clusters << '\n'
              << "volume label: " << (label.empty() ? "(none)" : label) << '\n'
-             << "data area offset: " << g_.data_offset() << " (" << hex(g_.data_offset()) << ")\n";
+             << "data area offset: " << g_.data_offset() << " (" << hex_text(g_.data_offset())
+             << ")\n";
     }
 
     void walk() {
-        Frame root;
-        path_ = "\\";
-        shown_ = path_;
-        root.path_length = path_.size();
+        tree_.start_at_root();
+        DirContents root;
         if (g_.type == FatType::fat32) {
             claims_->follow(g_.root_cluster, chain_);
-            report_chain_end();
-            map_.entry(0, path_, 0, chain_.clusters);
-            ++summary_.entries;
-            root.contents = parse(read_clusters(chain_.clusters));
-            show_drive(root.contents.label);
-            show();
+            tree_.report_chain_end(fat_->max_cluster());
+            tree_.list_root();
+            root = parse(read_clusters(chain_.clusters));
+            show_drive(root.label);
+            tree_.show();
         } else {
-            root.contents = parse(
+            root = parse(
                 read_bytes(g_.root_offset(), std::size_t{g_.root_sectors} * g_.bytes_per_sector));
-            show_drive(root.contents.label);
+            show_drive(root.label);
         }
-        std::vector<Frame> stack;
-        stack.push_back(std::move(root));
-        while (!stack.empty()) {
-            Frame& top = stack.back();
-            if (top.next == top.contents.entries.size()) {
-                stack.pop_back();
-                continue;
-            }
-            path_.resize(top.path_length);
-            int depth = top.depth;
-            const DirEntry& entry = top.contents.entries[top.next++];
-            if (visit(entry, top.contents.name(entry), depth)) {
-                Frame frame;
-                frame.path_length = path_.size();
-                frame.depth = depth + 1;
-                frame.contents = parse(read_clusters(chain_.clusters));
-                stack.push_back(std::move(frame));
-            }
-        }
+        tree_.walk(std::move(root));
     }
 
-    // Appends the entry's name to the path and sets the text it is shown by.
-    void enter_name(const DirEntry& entry, std::string_view name) {
-        std::size_t from = path_.size();
-        path_ += name.empty() ? "_" : name;
-        bool clean = clean_name(path_, from) && !name.empty();
-        if (entry.directory) path_ += '\\';
-        bool longer = path_.size() > max_shown_path;
-        if (longer) shorten(path_, shortened_);
-        shown_ = longer ? std::string_view(shortened_) : std::string_view(path_);
-        if (!clean) entry_warning("characters of the name that a map cannot hold are shown as _");
-        if (longer) {
-            entry_warning("the path of " + std::to_string(path_.size()) + " bytes is longer than " +
-                          std::to_string(max_shown_path) + "; it is shown shortened in its middle");
-        }
-    }
-
-    // Lists one entry; true for a directory that is to be walked (chain_ holds its
-    // clusters and path_ its path).
-    bool visit(const DirEntry& entry, std::string_view name, int depth) {
-        enter_name(entry, name);
-        ++summary_.entries;
-        follow(entry);
-        map_.entry(std::min(depth, map_format::kMaxPathNumber), shown_,
-                   entry.directory ? 0 : entry.size, chain_.clusters);
-        show();
-        return entry.directory && !chain_.clusters.empty();
-    }
-
-    void follow(const DirEntry& entry) {
+    void follow(const DirEntry& entry) override {
         chain_.clusters.clear();
         chain_.end = ChainEnd::end;
         std::uint32_t max = fat_->max_cluster();
@@ -353,7 +200,7 @@ class Scan {
             return;
         }
         claims_->follow(entry.start, chain_);
-        report_chain_end();
+        tree_.report_chain_end(max);
         if (chain_.end == ChainEnd::shared) {
             if (entry.directory && chain_.clusters.empty()) {
                 entry_warning("the directory leads back to one already walked (cluster " +
@@ -377,10 +224,12 @@ class Scan {
     }
 
     BlockSource& volume_;
+    Chain chain_;  // the entry's chain, its buffer reused
+    ScanSummary summary_;
+    TreeWalk tree_;
     ScanOptions options_;
     MapWriter& map_;
     std::ostream& out_;
-    std::ostream& warn_;
     std::string drive_spec_;
     FatGeometry g_;
     std::optional<FatTable> fat_;
@@ -389,12 +238,6 @@ class Scan {
     bool surveying_ = false;
     std::optional<ClusterClaims> claims_;
     Cp932Decoder cp932_;
-    ScanSummary summary_;
-    // The walk's one path: the entry being listed, from the root.
-    std::string path_;
-    std::string shortened_;
-    std::string_view shown_;  // path_, or shortened_ when the path is too long
-    Chain chain_;             // the entry's chain, its buffer reused
 };
 
 }  // namespace
