@@ -112,6 +112,48 @@ void TreeWalk::report_chain_end(std::uint32_t max_cluster) {
     }
 }
 
+bool TreeWalk::start_in_range(const DirEntry& entry, std::uint32_t max) {
+    if (entry.start == 0) {
+        if (entry.directory) {
+            entry_warning("directory with start cluster 0; it is not walked");
+        } else if (entry.size > 0) {
+            entry_warning("start cluster 0 with a size of " + std::to_string(entry.size) +
+                          " bytes; no clusters listed");
+        }
+        return false;
+    }
+    if (entry.start < 2 || entry.start > max) {
+        entry_warning("start cluster " + std::to_string(entry.start) + " is out of range (2 to " +
+                      std::to_string(max) + "); no clusters listed");
+        return false;
+    }
+    return true;
+}
+
+void TreeWalk::report_sharing(const DirEntry& entry) {
+    if (chain_.end != ChainEnd::shared) return;
+    if (entry.directory && chain_.clusters.empty()) {
+        entry_warning("the directory leads back to one already walked (cluster " +
+                      std::to_string(chain_.stop_value) + "); not walked again");
+    } else {
+        entry_warning("shares clusters with an earlier entry, from cluster " +
+                      std::to_string(chain_.stop_value) +
+                      " on; they are listed for the earlier one only");
+    }
+}
+
+void TreeWalk::check_size(const DirEntry& entry, std::uint32_t cluster_bytes,
+                          std::string_view listed) {
+    if (entry.directory || chain_.end != ChainEnd::end) return;
+    std::uint64_t cl = cluster_bytes;
+    std::uint64_t expected = (entry.size + cl - 1) / cl;
+    if (expected != chain_.clusters.size()) {
+        entry_warning("size " + std::to_string(entry.size) + " needs " + std::to_string(expected) +
+                      " clusters, the chain has " + std::to_string(chain_.clusters.size()) + "; " +
+                      std::string(listed));
+    }
+}
+
 void TreeWalk::show() {
     if (options_.show_paths || options_.show_chains) volume_.before_output();
     if (options_.show_paths) out_ << shown_ << '\n';

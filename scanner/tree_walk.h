@@ -62,6 +62,13 @@ class TreeWalk {
     void entry_warning(const std::string& text) { warning(shown_, text); }
     // Warns when the chain just followed ended in damage; max_cluster is the volume's last.
     void report_chain_end(std::uint32_t max_cluster);
+    // Whether the entry's start cluster leads anywhere (2 to max_cluster); warns when not,
+    // unless it is the 0 of an empty file.
+    bool start_in_range(const DirEntry& entry, std::uint32_t max_cluster);
+    // Warns when the chain just followed ended at a cluster an earlier entry holds.
+    void report_sharing(const DirEntry& entry);
+    // Warns when a file's whole chain does not fit its size; `listed` says what is listed.
+    void check_size(const DirEntry& entry, std::uint32_t cluster_bytes, std::string_view listed);
 
   private:
     struct Frame {

@@ -184,43 +184,11 @@ class Scan : TreeVolume {
         chain_.clusters.clear();
         chain_.end = ChainEnd::end;
         std::uint32_t max = fat_->max_cluster();
-        if (entry.start == 0) {
-            if (entry.directory) {
-                entry_warning("directory with start cluster 0; it is not walked");
-            } else if (entry.size > 0) {
-                entry_warning("start cluster 0 with a size of " + std::to_string(entry.size) +
-                              " bytes; no clusters listed");
-            }
-            return;
-        }
-        if (entry.start < 2 || entry.start > max) {
-            entry_warning("start cluster " + std::to_string(entry.start) +
-                          " is out of range (2 to " + std::to_string(max) +
-                          "); no clusters listed");
-            return;
-        }
+        if (!tree_.start_in_range(entry, max)) return;
         claims_->follow(entry.start, chain_);
         tree_.report_chain_end(max);
-        if (chain_.end == ChainEnd::shared) {
-            if (entry.directory && chain_.clusters.empty()) {
-                entry_warning("the directory leads back to one already walked (cluster " +
-                              std::to_string(chain_.stop_value) + "); not walked again");
-            } else {
-                entry_warning("shares clusters with an earlier entry, from cluster " +
-                              std::to_string(chain_.stop_value) +
-                              " on; they are listed for the earlier one only");
-            }
-        }
-        if (!entry.directory && chain_.end == ChainEnd::end) {
-            std::uint64_t cl = g_.cluster_bytes();
-            std::uint64_t expected = (std::uint64_t{entry.size} + cl - 1) / cl;
-            if (expected != chain_.clusters.size()) {
-                entry_warning("size " + std::to_string(entry.size) + " needs " +
-                              std::to_string(expected) + " clusters, the chain has " +
-                              std::to_string(chain_.clusters.size()) +
-                              "; the whole chain is listed");
-            }
-        }
+        tree_.report_sharing(entry);
+        tree_.check_size(entry, g_.cluster_bytes(), "the whole chain is listed");
     }
 
     BlockSource& volume_;
