@@ -9,6 +9,7 @@
 
 #include "scanner/atomic_file.h"
 #include "scanner/block_source.h"
+#include "scanner/exfat_scan.h"
 #include "scanner/map_writer.h"
 #include "scanner/scan_error.h"
 #include "scanner/volume_location.h"
@@ -139,7 +140,7 @@ ScanSummary scan_into(const Drive& drive, const Arguments& a, std::ostream& out,
     AtomicFile map_file(a.output);
     MapWriter map(map_file);
     ScanSummary summary =
-        scan_volume(volume, drive.designator(), ScanOptions::from_bits(a.bits), map, out, err);
+        scan_any_volume(volume, drive.designator(), ScanOptions::from_bits(a.bits), map, out, err);
     map.finish();
     map_file.commit();
     return summary;

@@ -24,8 +24,9 @@ struct FoundVolume {
 VolumeExtent locate_volume(BlockSource& file, std::uint64_t offset, int partition);
 
 // The volume of a disk image or device named without a partition: at its start when a
-// FAT boot sector stands there, otherwise partition 1 of its partition table when that is
-// a FAT volume. Throws ScanError with the boot sector check's reason for the start.
+// FAT or exFAT boot sector stands there, otherwise partition 1 of its MBR partition table
+// (or the first basic data partition of a GUID partition table) when that is one. Throws ScanError
+// with the boot sector check's reason for the start.
 FoundVolume find_volume(BlockSource& file);
 
 // find_volume on a file opened for it, as the scanner opens a drive's file.
