@@ -44,11 +44,7 @@ class ExfatScan : TreeVolume {
 
     ScanSummary run() {
         if (!boot_warning_.empty()) tree_.warning("", boot_warning_);
-        if (volume_.size() < g_.volume_bytes()) {
-            tree_.warning("", "the image is truncated: it holds " + std::to_string(volume_.size()) +
-                                  " of the volume's " + std::to_string(g_.volume_bytes()) +
-                                  " bytes; the missing part reads as zeros");
-        }
+        tree_.check_image_size(volume_.size(), g_.volume_bytes());
         fat_.emplace(ExfatFat::read(volume_, g_));
         claims_.emplace(*fat_);
         tree_.start_at_root();
@@ -131,27 +127,9 @@ class ExfatScan : TreeVolume {
         upcase_ = UpcaseTable(table);
     }
 
-    // Bytes of the clusters, read a run of consecutive ones at a time; past the end of a
-    // truncated image they read as zeros.
     std::vector<std::uint8_t> read_clusters(const std::vector<std::uint32_t>& clusters) {
-        const std::size_t cluster = g_.cluster_bytes();
-        std::size_t count = clusters.size();
-        const std::size_t limit = static_cast<std::size_t>(max_directory_bytes / cluster) + 1;
-        if (count > limit) {
-            tree_.entry_warning("directory of " + std::to_string(count) +
-                                " clusters is longer than any exFAT directory; only the first " +
-                                std::to_string(limit) + " are read");
-            count = limit;
-        }
-        std::vector<std::uint8_t> bytes(count * cluster, 0);
-        for (std::size_t i = 0; i < count;) {
-            std::size_t j = i + 1;
-            while (j < count && clusters[j] == clusters[j - 1] + 1) ++j;
-            volume_.read(g_.cluster_offset(clusters[i]),
-                         std::span<std::uint8_t>(bytes.data() + i * cluster, (j - i) * cluster));
-            i = j;
-        }
-        return bytes;
+        return tree_.read_directory_bytes(volume_, clusters, g_.cluster_offset(2),
+                                          g_.cluster_bytes(), max_directory_bytes, "exFAT");
     }
 
     DirContents read_directory() override {

@@ -83,6 +83,12 @@ void TreeWalk::warning(std::string_view path, const std::string& text) {
     ++summary_.warnings;
 }
 
+void TreeWalk::check_image_size(std::uint64_t holds, std::uint64_t volume_bytes) {
+    if (holds >= volume_bytes) return;
+    warning("", "the image is truncated: it holds " + std::to_string(holds) + " of the volume's " +
+                    std::to_string(volume_bytes) + " bytes; the missing part reads as zeros");
+}
+
 void TreeWalk::report_chain_end(std::uint32_t max_cluster) {
     const Chain& chain = chain_;
     std::uint32_t last = chain.clusters.empty() ? 0 : chain.clusters.back();
@@ -152,6 +158,30 @@ void TreeWalk::check_size(const DirEntry& entry, std::uint32_t cluster_bytes,
                       " clusters, the chain has " + std::to_string(chain_.clusters.size()) + "; " +
                       std::string(listed));
     }
+}
+
+std::vector<std::uint8_t> TreeWalk::read_directory_bytes(
+    BlockSource& volume, const std::vector<std::uint32_t>& clusters, std::uint64_t heap_offset,
+    std::uint32_t cluster_bytes, std::uint64_t max_bytes, std::string_view family) {
+    const std::size_t cluster = cluster_bytes;
+    std::size_t count = clusters.size();
+    const auto limit = static_cast<std::size_t>((max_bytes + cluster - 1) / cluster);
+    if (count > limit) {
+        entry_warning("directory of " + std::to_string(count) + " clusters is longer than any " +
+                      std::string(family) + " directory; only the first " + std::to_string(limit) +
+                      " are read");
+        count = limit;
+    }
+    std::vector<std::uint8_t> bytes(count * cluster, 0);
+    // Runs of consecutive clusters in one read each.
+    for (std::size_t i = 0; i < count;) {
+        std::size_t j = i + 1;
+        while (j < count && clusters[j] == clusters[j - 1] + 1) ++j;
+        volume.read(heap_offset + std::uint64_t{clusters[i] - 2} * cluster,
+                    std::span<std::uint8_t>(bytes.data() + i * cluster, (j - i) * cluster));
+        i = j;
+    }
+    return bytes;
 }
 
 void TreeWalk::show() {

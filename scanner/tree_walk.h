@@ -9,7 +9,9 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "scanner/block_source.h"
 #include "scanner/cluster_chain.h"
 #include "scanner/directory_reader.h"
 #include "scanner/map_writer.h"
@@ -60,6 +62,8 @@ class TreeWalk {
     void warning(std::string_view path, const std::string& text);
     // A warning about the entry being listed.
     void entry_warning(const std::string& text) { warning(shown_, text); }
+    // Warns when the image holds fewer bytes than the volume takes.
+    void check_image_size(std::uint64_t holds, std::uint64_t volume_bytes);
     // Warns when the chain just followed ended in damage; max_cluster is the volume's last.
     void report_chain_end(std::uint32_t max_cluster);
     // Whether the entry's start cluster leads anywhere (2 to max_cluster); warns when not,
@@ -67,6 +71,12 @@ class TreeWalk {
     bool start_in_range(const DirEntry& entry, std::uint32_t max_cluster);
     // Warns when the chain just followed ended at a cluster an earlier entry holds.
     void report_sharing(const DirEntry& entry);
+    // The bytes of a directory's clusters (cluster 2 at heap_offset), a run of consecutive
+    // ones in one read; one longer than max_bytes, which no `family` directory is, is read
+    // up to there with a warning. Past the end of a truncated image they read as zeros.
+    std::vector<std::uint8_t> read_directory_bytes(
+        BlockSource& volume, const std::vector<std::uint32_t>& clusters, std::uint64_t heap_offset,
+        std::uint32_t cluster_bytes, std::uint64_t max_bytes, std::string_view family);
     // Warns when a file's whole chain does not fit its size; `listed` says what is listed.
     void check_size(const DirEntry& entry, std::uint32_t cluster_bytes, std::string_view listed);
 

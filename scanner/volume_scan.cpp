@@ -44,11 +44,7 @@ class Scan : TreeVolume {
     }
 
     ScanSummary run() {
-        if (volume_.size() < g_.volume_bytes()) {
-            warning("", "the image is truncated: it holds " + std::to_string(volume_.size()) +
-                            " of the volume's " + std::to_string(g_.volume_bytes()) +
-                            " bytes; the missing part reads as zeros");
-        }
+        tree_.check_image_size(volume_.size(), g_.volume_bytes());
         fat_.emplace(FatTable::read(volume_, g_));
         start_survey();
         try {
@@ -119,25 +115,8 @@ class Scan : TreeVolume {
     }
 
     std::vector<std::uint8_t> read_clusters(const std::vector<std::uint32_t>& clusters) {
-        const std::size_t cluster = g_.cluster_bytes();
-        std::size_t count = clusters.size();
-        std::size_t limit = max_directory_bytes / cluster + (max_directory_bytes % cluster != 0);
-        if (count > limit) {
-            entry_warning("directory of " + std::to_string(count) +
-                          " clusters is longer than any FAT directory; only the first " +
-                          std::to_string(limit) + " are read");
-            count = limit;
-        }
-        std::vector<std::uint8_t> bytes(count * cluster, 0);
-        // Runs of consecutive clusters in one read each.
-        for (std::size_t i = 0; i < count;) {
-            std::size_t j = i + 1;
-            while (j < count && clusters[j] == clusters[j - 1] + 1) ++j;
-            volume_.read(g_.cluster_offset(clusters[i]),
-                         std::span<std::uint8_t>(bytes.data() + i * cluster, (j - i) * cluster));
-            i = j;
-        }
-        return bytes;
+        return tree_.read_directory_bytes(volume_, clusters, g_.cluster_offset(2),
+                                          g_.cluster_bytes(), max_directory_bytes, "FAT");
     }
 
     DirContents read_directory() override { return parse(read_clusters(chain_.clusters)); }

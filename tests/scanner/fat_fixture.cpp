@@ -276,7 +276,7 @@ MapFile read_map(const std::string& path) {
             e.path_number = line[1] - '0';
             e.path = line.substr(3, close - 3);
             EXPECT_EQ(line[close + 1], ',') << line;
-            e.size = static_cast<std::uint32_t>(std::stoul(line.substr(close + 2)));
+            e.size = std::stoull(line.substr(close + 2));
             map.entries.push_back(std::move(e));
             continue;
         }

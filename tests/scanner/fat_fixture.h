@@ -72,7 +72,7 @@ std::vector<std::string> typical_tree_paths();
 struct MapEntry {
     int path_number = 0;
     std::string path;  // as written, "\a\b.txt"
-    std::uint32_t size = 0;
+    std::uint64_t size = 0;
     std::vector<std::uint32_t> clusters;
 };
 struct MapFile {

@@ -1,0 +1,182 @@
+// Scans exFAT images that mkfs.exfat made and the test writer filled, and compares every
+// entry's clusters with sleuthkit's (fls and istat) and with what the writer put there.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <set>
+#include <sstream>
+
+#include "scanner/command_line.h"
+#include "tests/scanner/exfat_image.h"
+#include "tests/scanner/fat_fixture.h"
+
+namespace mirelt {
+namespace {
+
+using test::ExfatImage;
+using test::MapFile;
+
+struct Scan {
+    int status = -1;
+    std::string out, err;
+    MapFile map;
+};
+
+// mirelt7 on the image as drive F:, with the drive line's extra words.
+Scan scan(const test::TempDir& dir, const std::string& file, const std::string& extra = "",
+          const char* options = "4") {
+    Scan s;
+    std::ostringstream out, err;
+    const std::string map_file = dir.file("Mirelt_F.mxt");
+    ::unlink(map_file.c_str());
+    s.status = run_mirelt7({"f:", options, map_file}, test::drive_sources(dir, 'f', file, extra),
+                           out, err);
+    s.out = out.str();
+    s.err = err.str();
+    if (s.status == 0) s.map = test::read_map(map_file);
+    return s;
+}
+
+// The peer's view: each path sleuthkit lists ("a/b.txt"; the system files under their
+// own names) with the clusters istat gives it.
+std::map<std::string, std::vector<std::uint32_t>> sleuthkit_view(const ExfatImage& image) {
+    const std::string where =
+        "-f exfat -o " + std::to_string(image.offset() / 512) + " " + test::quote(image.path());
+    std::map<std::string, std::vector<std::uint32_t>> view;
+    std::istringstream listing(test::must_run("fls -r -p " + where));
+    std::string line;
+    std::vector<std::pair<std::string, std::string>> inodes = {{"", "2"}};  // the root
+    while (std::getline(listing, line)) {
+        // "r/r 1031:\tdocs/a.txt"; deleted ones carry "*", virtual ones are v/v or V/V.
+        const std::size_t colon = line.find(":\t");
+        if (colon == std::string::npos || line.find(" * ") != std::string::npos) continue;
+        if (line.rfind("v/v", 0) == 0 || line.rfind("V/V", 0) == 0) continue;
+        std::string name = line.substr(colon + 2);
+        if (name.find("(Volume Label Entry)") != std::string::npos) continue;
+        const std::size_t space = line.find(' ');
+        inodes.emplace_back(name, line.substr(space + 1, colon - space - 1));
+    }
+    const std::uint64_t sectors_per_cluster = image.cluster_bytes() / 512;
+    const std::uint64_t heap_sector = image.heap_offset() / 512;
+    for (const auto& [name, inode] : inodes) {
+        std::string command = "istat " + where;
+        command += ' ';
+        command += inode;
+        std::istringstream stat(test::must_run(command));
+        std::vector<std::uint32_t>& clusters = view[name];
+        bool in_sectors = false;
+        while (std::getline(stat, line)) {
+            if (line.rfind("Sectors:", 0) == 0) {
+                in_sectors = true;
+                continue;
+            }
+            if (!in_sectors) continue;
+            std::istringstream numbers(line);
+            std::uint64_t sector = 0;
+            while (numbers >> sector) {
+                if (sector < heap_sector) continue;  // istat fills its last line with 0s
+                const auto c =
+                    static_cast<std::uint32_t>((sector - heap_sector) / sectors_per_cluster + 2);
+                if (clusters.empty() || clusters.back() != c) clusters.push_back(c);
+            }
+        }
+    }
+    return view;
+}
+
+// "docs/a.txt" of "\docs\a.txt", "docs" of "\docs\", and sleuthkit's names for the tables.
+std::string peer_name(const std::string& map_path) {
+    if (map_path == "\\<Allocation Bitmap>") return "$ALLOC_BITMAP";
+    if (map_path == "\\<Up-case Table>") return "$UPCASE_TABLE";
+    std::string name = map_path.substr(1);
+    if (!name.empty() && name.back() == '\\') name.pop_back();
+    for (char& c : name) c = c == '\\' ? '/' : c;
+    return name;
+}
+
+struct ExfatCase {
+    const char* name;
+    std::uint64_t size_bytes;
+    std::uint32_t cluster_bytes;
+    std::uint64_t offset = 0;
+    const char* drive_line = "";
+};
+
+std::ostream& operator<<(std::ostream& os, const ExfatCase& c) {
+    return os << c.name;
+}
+
+class ExfatPeer : public testing::TestWithParam<ExfatCase> {};
+
+TEST_P(ExfatPeer, EveryEntryAsSleuthkitAndTheWriterSeeIt) {
+    const ExfatCase& c = GetParam();
+    test::TempDir dir;
+    ExfatImage image(dir, "card.img", c.size_bytes, c.cluster_bytes, "SDCARD", c.offset);
+    test::fill_exfat_tree(image);
+    image.write();
+    ASSERT_FALSE(HasFailure());
+
+    const Scan s = scan(dir, image.path(), c.drive_line);
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.err, "") << "a sound volume gives no warnings";
+    EXPECT_NE(s.out.find("FAT type: exFAT\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("volume label: SDCARD\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("bytes per cluster: " + std::to_string(c.cluster_bytes) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(s.map.sector_len, 512u);
+    EXPECT_EQ(s.map.cluster_len, c.cluster_bytes);
+    EXPECT_EQ(s.map.total_clusters, image.cluster_count());
+    EXPECT_EQ(s.map.free_clusters, image.cluster_count() - image.used_clusters());
+
+    const auto peer = sleuthkit_view(image);
+    std::set<std::string> listed;
+    std::uint64_t total = 0;
+    for (const test::MapEntry& e : s.map.entries) {
+        const std::string name = peer_name(e.path);
+        listed.insert(name);
+        total += e.clusters.size();
+        ASSERT_EQ(peer.count(name), 1u) << e.path << " is not in fls's listing";
+        EXPECT_EQ(e.clusters, peer.at(name)) << e.path;
+        const bool directory = e.path.back() == '\\';
+        const int depth =
+            static_cast<int>(std::count(e.path.begin(), e.path.end(), '\\')) - (directory ? 2 : 1);
+        EXPECT_EQ(e.path_number, std::clamp(depth, 0, 9)) << e.path;
+        if (directory) {
+            EXPECT_EQ(e.size, 0u) << e.path;
+        }
+        if (name[0] != '$' && !name.empty()) {
+            ASSERT_EQ(image.clusters().count(name), 1u) << name;
+            EXPECT_EQ(e.clusters, image.clusters().at(name)) << name;
+        }
+    }
+    for (const auto& [name, clusters] : peer) EXPECT_EQ(listed.count(name), 1u) << name;
+    EXPECT_EQ(total, image.used_clusters()) << "every used cluster belongs to one entry";
+    EXPECT_EQ(s.map.entries[0].path, "\\");
+    EXPECT_EQ(s.map.find("\\chained.bin")->size, 3u * c.cluster_bytes + 1);
+    EXPECT_EQ(s.map.find("\\docs\\日本語のファイル名.txt")->size, c.cluster_bytes + 3u);
+    EXPECT_EQ(s.map.find("\\gone.txt"), nullptr) << "a deleted set is no entry";
+    // The layouts are what they say: a fragmented file has gaps, the run has none.
+    const auto gaps = [](const std::vector<std::uint32_t>& chain) {
+        int n = 0;
+        for (std::size_t i = 1; i < chain.size(); ++i) n += chain[i] != chain[i - 1] + 1;
+        return n;
+    };
+    EXPECT_EQ(gaps(s.map.find("\\docs\\frag-a.bin")->clusters), 5);
+    EXPECT_EQ(gaps(s.map.find("\\run.bin")->clusters), 0);
+    EXPECT_EQ(s.map.find("\\run.bin")->clusters.size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clusters, ExfatPeer,
+    testing::Values(ExfatCase{"clusters512", 16 << 20, 512},
+                    ExfatCase{"clusters4k", 64 << 20, 4096},
+                    ExfatCase{"clusters32k", 256 << 20, 32768},
+                    ExfatCase{"clusters128k", std::uint64_t{1} << 30, 131072},
+                    ExfatCase{"mbr_partition", 64 << 20, 4096, 1 << 20, "partition=1"},
+                    ExfatCase{"byte_offset", 64 << 20, 4096, 1 << 20, "offset=1048576"}),
+    [](const testing::TestParamInfo<ExfatCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mirelt
