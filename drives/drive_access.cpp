@@ -25,7 +25,10 @@ DriveAccess open_for_scanner(const Drive& drive) {
         (drive.origin == DriveOrigin::added && (drive.partition > 1 || drive.offset != 0));
     if (scanner_knows_it && drive.udisks_object.empty()) return access;
 
-    const int own = ::open(drive.file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO at the drive's path would hold the window. The scanner
+    // refuses what is not an image or a device.
+    const int own = ::open(drive.file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (own >= 0) ::fcntl(own, F_SETFL, ::fcntl(own, F_GETFL) & ~O_NONBLOCK);
     if (own >= 0) {
         if (scanner_knows_it)
             ::close(own);

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/regular_file.h"
+
 namespace mirelt {
 
 MountWatcher::MountWatcher(const std::string& mounts_file, QObject* parent) : QObject(parent) {
     if (mounts_file.empty()) return;
-    fd_ = ::open(mounts_file.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string why;
+    fd_ = open_regular_file(mounts_file, why);
     if (fd_ < 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Exception);
     // Each poll that reports the change also clears it: nothing has to be read.

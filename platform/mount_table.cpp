@@ -1,17 +1,25 @@
 #include "platform/mount_table.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <string_view>
+
+#include "platform/regular_file.h"
 
 namespace mirelt {
 namespace {
 
 // FUSE mounts say only "fuseblk"; an exFAT volume names itself in its boot sector.
+// Opened without waiting: a FIFO named by a table would never answer.
 bool says_exfat(const std::string& device) {
-    std::ifstream in(device, std::ios::binary);
+    const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
     char name[11] = {};
-    return in.read(name, sizeof name) && std::string_view(name + 3, 8) == "EXFAT   ";
+    const bool read = ::pread(fd, name, sizeof name, 0) == static_cast<ssize_t>(sizeof name);
+    ::close(fd);
+    return read && std::string_view(name + 3, 8) == "EXFAT   ";
 }
 
 bool fat_family(const std::string& type, const std::string& device) {
@@ -42,7 +50,10 @@ std::string unescape_mount_field(std::string_view field) {
 
 std::vector<FatMount> read_fat_mounts(const std::string& path) {
     std::vector<FatMount> mounts;
-    std::ifstream in(path);
+    // A machine with thousands of mounts has a table of a few MiB.
+    constexpr std::size_t kMaxTableBytes = std::size_t{64} << 20;
+    std::string why;
+    std::istringstream in(read_regular_file(path, kMaxTableBytes, why).value_or(std::string()));
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);

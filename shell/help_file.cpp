@@ -1,7 +1,6 @@
 #include "shell/help_file.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
@@ -9,9 +8,14 @@
 #include <map>
 #include <system_error>
 
+#include "platform/regular_file.h"
+
 namespace mirelt {
 
 namespace {
+
+// A help file of more is no help file (ours is about 20 KiB).
+constexpr std::size_t kMaxHelpBytes = std::size_t{16} << 20;
 
 QString folded(const QString& s) {
     return s.normalized(QString::NormalizationForm_KC).toCaseFolded();
@@ -197,14 +201,13 @@ LoadedHelp load_help_file(const std::string& app_dir) {
         const std::string expected = (std::filesystem::path(app_dir) / kHelpFileName).string();
         return {std::nullopt, "ヘルプファイル " + expected + " が見つかりません。"};
     }
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt,
-                "ヘルプファイル " + path + " を読めません。\n" + file.errorString().toStdString()};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {std::nullopt,
-                "ヘルプファイル " + path + " を読めません。\n" + file.errorString().toStdString()};
+    // Read only when a regular file, opened without waiting on a FIFO.
+    std::string why;
+    const std::optional<std::string> text = read_regular_file(path, kMaxHelpBytes, why);
+    if (!text)
+        return {std::nullopt, "ヘルプファイル " + path + " を読めません。\n" +
+                                  (why.empty() ? std::string("No such file or directory") : why)};
+    const QByteArray bytes(text->data(), static_cast<qsizetype>(text->size()));
     QString error;
     std::optional<HelpFile> help = parse_help_file(bytes, &error);
     if (!help)

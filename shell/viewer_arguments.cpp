@@ -1,9 +1,11 @@
 #include "shell/viewer_arguments.h"
 
+#include <unistd.h>
+
 #include <cctype>
-#include <fstream>
 
 #include "drives/image_drives.h"
+#include "platform/regular_file.h"
 
 namespace mirelt {
 
@@ -11,10 +13,15 @@ namespace {
 
 // What the desktop's file type also goes by: a file that starts with a header record
 // (a digit, "/", a drive letter, ":") is a map whatever its name.
+// Only a regular file is looked at, opened without waiting on a FIFO.
 bool starts_with_header_record(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::string why;
+    const int fd = open_regular_file(path, why);
+    if (fd < 0) return false;
     char head[4] = {};
-    if (!in.read(head, sizeof head)) return false;
+    const bool read = ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
+    ::close(fd);
+    if (!read) return false;
     return std::isdigit(static_cast<unsigned char>(head[0])) && head[1] == '/' && head[3] == ':';
 }
 
