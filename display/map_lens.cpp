@@ -96,11 +96,19 @@ void MapLens::paintEvent(QPaintEvent*) {
             }
         }
     }
-    if (!outlined_.empty()) {
+    if (outlined_ && outlined_generation_ == state_.owners.generation() &&
+        *outlined_ < state_.owners.entry_count()) {
         p.setPen(QPen(Qt::white, 2));
-        for (const std::int32_t c : outlined_) {
-            if (c < 0 || std::abs(c / per_row - centre_row) > rows_away) continue;
-            p.drawRect(box(g.cell(c)).adjusted(-1, -1, 1, 1));
+        // Only the clusters of the rows in view.
+        const std::int64_t from_cluster =
+            std::max<std::int64_t>(0, centre_row - rows_away) * per_row;
+        const std::int64_t to_cluster = (centre_row + rows_away + 1) * per_row - 1;
+        const ChainView chain = state_.owners.chain(*outlined_);
+        for (std::size_t r = 0; r < chain.run_count(); ++r) {
+            const ClusterRun run = chain.run(r);
+            const std::int64_t to = std::min<std::int64_t>(run.last(), to_cluster);
+            for (std::int64_t c = std::max<std::int64_t>(run.first, from_cluster); c <= to; ++c)
+                p.drawRect(box(g.cell(c)).adjusted(-1, -1, 1, 1));
         }
     }
     // The cell looked at, ringed outside its own pixels, and the lens's edge.

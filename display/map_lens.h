@@ -10,7 +10,7 @@
 
 #include <QWidget>
 #include <cstdint>
-#include <span>
+#include <optional>
 
 #include "mapdata/state.h"
 
@@ -29,8 +29,12 @@ class MapLens : public QWidget {
     // across and down) and the device pixel ratio set the magnification.
     void look_at(std::int32_t cluster, double map_px_per_unit_x, double map_px_per_unit_y,
                  double device_pixel_ratio);
-    // The chain outlined on the map, outlined in the lens too.
-    void set_outlined(std::span<const std::int32_t> chain) { outlined_ = chain; }
+    // The entry whose chain is outlined on the map, outlined in the lens too; it is
+    // looked up at each paint, so a chain that grows or a new load is never read stale.
+    void set_outlined(std::optional<std::size_t> entry) {
+        outlined_ = entry;
+        outlined_generation_ = state_.owners.generation();
+    }
 
     std::int32_t centre_cluster() const { return centre_; }
     // Logical pixels of the lens per unit of the map, across and down.
@@ -47,7 +51,8 @@ class MapLens : public QWidget {
     std::int32_t centre_ = 0;
     double centre_x_ = 0, centre_y_ = 0;
     double scale_x_ = 3, scale_y_ = 3;
-    std::span<const std::int32_t> outlined_;
+    std::optional<std::size_t> outlined_;
+    std::uint64_t outlined_generation_ = 0;
 };
 
 }  // namespace mirelt

@@ -143,7 +143,6 @@ void MapLoader::entry_record(FieldReader& reader) {
     np_ = path_number(record);
     directory_ = last_char(record) == map_format::kDirectoryEnd;
     panel_.show_entry_text(record);
-    state_.owners.begin_entry(record, np_);
     state_.map.prev_cluster = 0;
     // The size is plain digits but for files of a gigabyte and more.
     std::int32_t plain_size = 0;
@@ -154,6 +153,7 @@ void MapLoader::entry_record(FieldReader& reader) {
         reader.read_field(field_);
         file_size = read_size(field_);
     }
+    state_.owners.begin_entry(record, np_, file_size);
     if (file_size >= 1) add_fill_statistics(state_.stats, file_size, state_.drive.cluster_len);
 }
 
@@ -176,6 +176,7 @@ void MapLoader::header_record(FieldReader& reader) {
 }
 
 void MapLoader::finish() {
+    state_.owners.finish_load();
     panel_.print_cat_table();
     panel_.show_summary();
     host_.set_busy_pointer(false);

@@ -1,97 +1,337 @@
 #include "mapdata/owner_index.h"
 
 #include <algorithm>
-#include <limits>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace mirelt {
 
+namespace {
+
+std::int32_t as_cluster(std::uint32_t bits) {
+    return static_cast<std::int32_t>(bits);
+}
+
+}  // namespace
+
 void OwnerIndex::clear() {
-    text_.clear();
-    entries_.clear();
-    listings_.clear();
-    by_cluster_.clear();
+    records_.clear();
+    entry_runs_.release();
+    entry_np_.release();
+    run_first_.release();
+    run_listing_.release();
+    fragmented_sizes_.release();
+    by_first_.release();
+    pieces_.release();
+    clipped_.release();
+    overlaps_.release();
+    pieced_runs_ = 0;
+    listings_ = 0;
+    run_open_ = false;
+    prev_ = 0;
+    entry_size_ = 0;
     ++generation_;
 }
 
-void OwnerIndex::begin_entry(std::string_view record, std::int16_t np) {
-    entries_.push_back({text_.size(), record.size(), listings_.size(), np});
-    text_.append(record);
+void OwnerIndex::begin_entry(std::string_view record, std::int16_t np, std::int64_t size) {
+    records_.add(record);
+    entry_np_.push_back(np);
+    entry_runs_.push_back(static_cast<std::uint32_t>(run_first_.size()));
+    entry_size_ = size;
+    run_open_ = false;
 }
 
-void OwnerIndex::sort_new_listings() const {
-    const std::size_t sorted = by_cluster_.size();
-    if (sorted == listings_.size()) return;
-    for (std::size_t at = sorted; at < listings_.size(); ++at)
-        by_cluster_.push_back(static_cast<std::uint32_t>(at));
-    const auto by_cluster = [this](std::uint32_t a, std::uint32_t b) {
-        return listings_[a] < listings_[b];
-    };
-    // Both sorts are stable, so a cluster's listings stay in the order they were read.
-    const auto tail = by_cluster_.begin() + static_cast<std::ptrdiff_t>(sorted);
-    std::stable_sort(tail, by_cluster_.end(), by_cluster);
-    std::inplace_merge(by_cluster_.begin(), tail, by_cluster_.end(), by_cluster);
+void OwnerIndex::open_run(std::int32_t cluster) {
+    // Run indexes share their top bit with the overlap mark in the pieces.
+    if (run_first_.size() >= kOverlapBit - 1) {
+        run_open_ = false;
+        return;
+    }
+    run_first_.push_back(static_cast<std::uint32_t>(cluster));
+    run_listing_.push_back(listings_);
+    ++listings_;
+    run_open_ = true;
+    const std::size_t entry = entry_runs_.size() - 1;
+    if (run_first_.size() - entry_runs_[entry] == 2)
+        fragmented_sizes_.push_back({static_cast<std::uint32_t>(entry), entry_size_});
 }
 
-std::size_t OwnerIndex::entry_of_listing(std::size_t listing) const {
-    // The last entry whose chain begins at or before the listing; entries without
-    // clusters share their chain_begin with the next one, so take the last of a run.
+ClusterRun OwnerIndex::run_at(std::size_t run) const {
+    const std::uint32_t end = run + 1 < run_listing_.size() ? run_listing_[run + 1] : listings_;
+    return {as_cluster(run_first_[run]), end - run_listing_[run]};
+}
+
+std::size_t OwnerIndex::entry_of_run(std::size_t run) const {
+    // The last entry whose runs begin at or before this one; entries without clusters
+    // share their first run with the next one, so take the last of those.
     const auto after =
-        std::upper_bound(entries_.begin(), entries_.end(), listing,
-                         [](std::size_t at, const Entry& e) { return at < e.chain_begin; });
-    return static_cast<std::size_t>(after - entries_.begin()) - 1;
+        std::upper_bound(entry_runs_.begin(), entry_runs_.end(), static_cast<std::uint32_t>(run));
+    return static_cast<std::size_t>(after - entry_runs_.begin()) - 1;
 }
 
-std::pair<std::size_t, std::size_t> OwnerIndex::listings_of(std::int32_t cluster) const {
-    sort_new_listings();
-    const auto first =
-        std::lower_bound(by_cluster_.begin(), by_cluster_.end(), cluster,
-                         [this](std::uint32_t at, std::int32_t c) { return listings_[at] < c; });
-    const auto last =
-        std::upper_bound(first, by_cluster_.end(), cluster,
-                         [this](std::int32_t c, std::uint32_t at) { return c < listings_[at]; });
-    return {static_cast<std::size_t>(first - by_cluster_.begin()),
-            static_cast<std::size_t>(last - by_cluster_.begin())};
+std::int32_t OwnerIndex::piece_first(std::uint32_t piece) const {
+    return (piece & kOverlapBit) != 0 ? clipped_[piece & ~kOverlapBit].first
+                                      : as_cluster(run_first_[piece]);
+}
+
+namespace {
+
+// Sorts run indexes by their first cluster, keeping map order among equals: a stable
+// radix sort on the cluster's 32 bits, 11 at a time, through a buffer as long. A digit
+// that all share (the top ones on most drives) costs one counting pass.
+void radix_sort_runs(std::uint32_t* runs, std::size_t n, const std::uint32_t* firsts) {
+    if (n < 2) return;
+    GrowingArray<std::uint32_t> buffer;
+    buffer.resize(n);
+    std::uint32_t* from = runs;
+    std::uint32_t* to = buffer.data();
+    constexpr std::uint32_t kDigits = 1u << 11;
+    for (int shift = 0; shift < 32; shift += 11) {
+        // The sign bit flipped, so unsigned order is the clusters' signed order.
+        const auto digit = [&](std::uint32_t run) {
+            return ((firsts[run] ^ 0x80000000u) >> shift) & (kDigits - 1);
+        };
+        std::size_t start[kDigits + 1] = {};
+        for (std::size_t i = 0; i < n; ++i) ++start[digit(from[i]) + 1];
+        if (start[digit(from[0]) + 1] == n) continue;  // nothing moves
+        for (std::size_t d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
+        for (std::size_t i = 0; i < n; ++i) to[start[digit(from[i])]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != runs) std::copy(from, from + n, runs);
+}
+
+}  // namespace
+
+void OwnerIndex::sort_new_runs() const {
+    const std::size_t closed = closed_runs();
+    if (pieced_runs_ == closed) return;
+    // by_first_ holds the first runs in order (none once a load has let it go).
+    const std::size_t sorted = by_first_.size();
+    by_first_.resize(closed);
+    for (std::size_t run = sorted; run < closed; ++run)
+        by_first_[run] = static_cast<std::uint32_t>(run);
+    try {
+        radix_sort_runs(by_first_.data() + sorted, closed - sorted, run_first_.data());
+    } catch (...) {
+        by_first_.resize(sorted);
+        throw;
+    }
+    // New runs come after the old in map order, so a stable merge keeps map order among
+    // equals. It takes a buffer if it can have one and works in place otherwise.
+    std::inplace_merge(by_first_.begin(), by_first_.begin() + sorted, by_first_.end(),
+                       [this](std::uint32_t a, std::uint32_t b) {
+                           return as_cluster(run_first_[a]) < as_cluster(run_first_[b]);
+                       });
+    pieced_runs_ = 0;
+    try {
+        build_pieces(pieces_);
+    } catch (...) {
+        // Half-built pieces would answer wrongly: none, and every run is looked through.
+        clear_pieces();
+        throw;
+    }
+    pieced_runs_ = closed;
+}
+
+void OwnerIndex::clear_pieces() const {
+    pieces_.resize(0);
+    clipped_.resize(0);
+    overlaps_.resize(0);
+    pieced_runs_ = 0;
+}
+
+// A sweep over the runs in cluster order. Where one run lies alone it gives a piece;
+// where runs lie over each other it gives overlaps, one per stretch listed by the same
+// runs, holding the first and the last of them in map order and how many there are.
+// Each piece after a component's first follows an overlap that a run's start began, so
+// there are never more pieces written than runs read.
+void OwnerIndex::build_pieces(GrowingArray<std::uint32_t>& out) const {
+    clipped_.resize(0);
+    overlaps_.resize(0);
+    const std::size_t n = by_first_.size();
+    out.resize(n);
+    std::size_t written = 0;
+    const auto first_of = [this](std::size_t i) {
+        return std::int64_t{as_cluster(run_first_[by_first_[i]])};
+    };
+    const auto last_of = [this](std::uint32_t run) { return std::int64_t{run_at(run).last()}; };
+    std::set<std::uint32_t> active;                         // runs over the sweep's place
+    std::set<std::pair<std::int64_t, std::uint32_t>> ends;  // their last clusters
+    std::int64_t at = 0;
+    std::size_t i = 0;
+    while (i < n || !active.empty()) {
+        if (active.empty()) {
+            const std::uint32_t run = by_first_[i];
+            // A run that lies alone, as nearly every run does, is its own piece.
+            if (i + 1 == n || first_of(i + 1) > last_of(run)) {
+                out[written++] = run;
+                ++i;
+                continue;
+            }
+            at = first_of(i);
+        }
+        for (; i < n && first_of(i) == at; ++i) {
+            active.insert(by_first_[i]);
+            ends.insert({last_of(by_first_[i]), by_first_[i]});
+        }
+        const std::int64_t next_first = i < n ? first_of(i) : ends.rbegin()->first + 1;
+        const std::int64_t last = std::min(next_first - 1, ends.begin()->first);
+        if (active.size() == 1) {
+            const std::uint32_t run = *active.begin();
+            if (at == as_cluster(run_first_[run])) {
+                out[written++] = run;
+            } else {
+                clipped_.push_back({static_cast<std::int32_t>(at), run});
+                out[written++] = kOverlapBit | static_cast<std::uint32_t>(clipped_.size() - 1);
+            }
+        } else {
+            const Overlap o{static_cast<std::int32_t>(at), static_cast<std::int32_t>(last),
+                            *active.begin(), *active.rbegin(),
+                            static_cast<std::uint32_t>(active.size())};
+            if (!overlaps_.empty() && overlaps_.back().last + std::int64_t{1} == at &&
+                overlaps_.back().first_run == o.first_run &&
+                overlaps_.back().last_run == o.last_run &&
+                overlaps_.back().listings == o.listings) {
+                overlaps_.back().last = o.last;
+            } else {
+                overlaps_.push_back(o);
+            }
+        }
+        at = last + 1;
+        while (!ends.empty() && ends.begin()->first < at) {
+            active.erase(ends.begin()->second);
+            ends.erase(ends.begin());
+        }
+    }
+    out.resize(written);
+}
+
+std::optional<OwnerIndex::Listed> OwnerIndex::listed_in_sorted(std::int32_t cluster) const {
+    const auto overlap =
+        std::upper_bound(overlaps_.begin(), overlaps_.end(), cluster,
+                         [](std::int32_t c, const Overlap& o) { return c < o.first; });
+    if (overlap != overlaps_.begin() && cluster <= (overlap - 1)->last) {
+        const Overlap& o = *(overlap - 1);
+        return Listed{o.first_run, o.last_run, o.listings};
+    }
+    const auto piece =
+        std::upper_bound(pieces_.begin(), pieces_.end(), cluster,
+                         [this](std::int32_t c, std::uint32_t p) { return c < piece_first(p); });
+    if (piece == pieces_.begin()) return std::nullopt;
+    const std::uint32_t p = *(piece - 1);
+    const std::uint32_t run = (p & kOverlapBit) != 0 ? clipped_[p & ~kOverlapBit].run : p;
+    if (cluster > run_at(run).last()) return std::nullopt;
+    return Listed{run, run, 1};
+}
+
+std::optional<OwnerIndex::Listed> OwnerIndex::listed(std::int32_t cluster) const {
+    if (run_first_.size() - pieced_runs_ > kUnsortedRuns) {
+        try {
+            sort_new_runs();
+        } catch (const std::bad_alloc&) {
+            // What was pieced stays; the rest is looked through below.
+        }
+    }
+    std::optional<Listed> found = listed_in_sorted(cluster);
+    for (std::size_t run = pieced_runs_; run < run_first_.size(); ++run) {
+        const ClusterRun r = run_at(run);
+        if (cluster < r.first || cluster > r.last()) continue;
+        const auto index = static_cast<std::uint32_t>(run);
+        if (!found) {
+            found = Listed{index, index, 0};
+        }
+        found->last_run = index;
+        ++found->listings;
+    }
+    return found;
+}
+
+void OwnerIndex::finish_load() {
+    run_open_ = false;
+    const std::size_t closed = closed_runs();
+    if (pieced_runs_ == closed) return;
+    // Sorted as during the load, then the pieces made in the order's own place: nothing
+    // needs the order once every run is in.
+    if (closed - pieced_runs_ <= kUnsortedRuns) {
+        sort_new_runs();
+        by_first_.release();
+        return;
+    }
+    clear_pieces();
+    by_first_.release();
+    by_first_.resize(closed);
+    for (std::size_t run = 0; run < closed; ++run) by_first_[run] = static_cast<std::uint32_t>(run);
+    try {
+        radix_sort_runs(by_first_.data(), closed, run_first_.data());
+        build_pieces(by_first_);
+    } catch (...) {
+        by_first_.release();
+        clear_pieces();
+        throw;
+    }
+    pieces_.swap(by_first_);
+    by_first_.release();
+    pieces_.shrink_to_fit();
+    pieced_runs_ = closed;
 }
 
 std::optional<std::int16_t> OwnerIndex::painted_np(std::int32_t cluster) const {
-    const auto [first, last] = listings_of(cluster);
-    if (first == last) return std::nullopt;
-    return entries_[entry_of_listing(by_cluster_[last - 1])].np;
+    const auto found = listed(cluster);
+    if (!found) return std::nullopt;
+    return entry_np_[entry_of_run(found->last_run)];
 }
 
 std::optional<OwnerIndex::Owner> OwnerIndex::owner_of(std::int32_t cluster) const {
-    const auto [first, last] = listings_of(cluster);
-    if (first == last) return std::nullopt;
-    const std::size_t listing = by_cluster_[first];
-    const std::size_t entry = entry_of_listing(listing);
-    const Entry& e = entries_[entry];
-    const auto chain_of_entry = chain(entry);
+    const auto found = listed(cluster);
+    if (!found) return std::nullopt;
+    const std::size_t entry = entry_of_run(found->first_run);
+    const ChainView chain_of_entry = chain(entry);
+    const ClusterRun run = run_at(found->first_run);
     Owner owner;
     owner.entry = entry;
-    owner.np = e.np;
-    owner.path = std::string_view(text_).substr(e.text_begin, e.text_size);
-    owner.place = listing - e.chain_begin + 1;
+    owner.np = entry_np_[entry];
+    owner.path = records_.at(entry);
+    owner.place = run_listing_[found->first_run] - run_listing_[entry_runs_[entry]] +
+                  static_cast<std::size_t>(std::int64_t{cluster} - run.first) + 1;
     owner.chain_length = chain_of_entry.size();
-    if (owner.place > 1) {
-        // The category table's rule: a cluster after cluster 0 starts the chain anew.
-        const std::int32_t prev = chain_of_entry[owner.place - 2];
-        owner.continues =
-            prev != 0 && prev != std::numeric_limits<std::int32_t>::max() && prev + 1 == cluster;
-    }
-    owner.others = static_cast<std::uint32_t>(last - first - 1);
+    // Runs end exactly where the category table's rule says a chain does not go on.
+    owner.continues = cluster != run.first;
+    owner.others = found->listings - 1;
     return owner;
 }
 
-std::span<const std::int32_t> OwnerIndex::chain(std::size_t entry) const {
-    const std::size_t begin = entries_[entry].chain_begin;
+ChainView OwnerIndex::chain(std::size_t entry) const {
+    const std::size_t begin = entry_runs_[entry];
     const std::size_t end =
-        entry + 1 < entries_.size() ? entries_[entry + 1].chain_begin : listings_.size();
-    return std::span<const std::int32_t>(listings_).subspan(begin, end - begin);
+        entry + 1 < entry_runs_.size() ? entry_runs_[entry + 1] : run_first_.size();
+    const std::uint32_t listing_end = end < run_listing_.size() ? run_listing_[end] : listings_;
+    return ChainView(run_first_.data() + begin, run_listing_.data() + begin, end - begin,
+                     listing_end);
+}
+
+std::size_t OwnerIndex::fragments(std::size_t entry) const {
+    const std::size_t end =
+        entry + 1 < entry_runs_.size() ? entry_runs_[entry + 1] : run_first_.size();
+    return end - entry_runs_[entry];
+}
+
+std::vector<OwnerIndex::Fragmented> OwnerIndex::fragmented() const {
+    std::vector<Fragmented> out;
+    out.reserve(fragmented_sizes_.size());
+    for (const FragmentedSize& f : fragmented_sizes_) {
+        const ChainView c = chain(f.entry);
+        out.push_back({f.entry, c.run_count(), c.size(), f.size, entry_np_[f.entry]});
+    }
+    return out;
 }
 
 std::size_t OwnerIndex::memory_bytes() const {
-    return text_.capacity() + entries_.capacity() * sizeof(Entry) +
-           (listings_.capacity() + by_cluster_.capacity()) * sizeof(std::int32_t);
+    return records_.memory_bytes() + entry_runs_.capacity_bytes() + entry_np_.capacity_bytes() +
+           run_first_.capacity_bytes() + run_listing_.capacity_bytes() +
+           fragmented_sizes_.capacity_bytes() + by_first_.capacity_bytes() +
+           pieces_.capacity_bytes() + clipped_.capacity_bytes() + overlaps_.capacity_bytes();
 }
 
 }  // namespace mirelt

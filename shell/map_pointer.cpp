@@ -73,7 +73,7 @@ void MapPointer::click_at(QPointF widget_pos) {
     selected_ = owner->entry;
     selected_generation_ = state_.owners.generation();
     show_record_(std::string(owner->path));
-    lens_.set_outlined(state_.owners.chain(owner->entry));
+    lens_.set_outlined(owner->entry);
     map_.update();
     lens_.update();
 }
@@ -81,7 +81,7 @@ void MapPointer::click_at(QPointF widget_pos) {
 void MapPointer::clear_selection() {
     if (!selected_) return;
     selected_.reset();
-    lens_.set_outlined({});
+    lens_.set_outlined(std::nullopt);
     map_.update();
     lens_.update();
 }
@@ -99,26 +99,29 @@ void MapPointer::draw_outline(QPainter& p) const {
     // A dashed outline in black and white shows on every path colour and on black.
     QPen light(Qt::white, 0, Qt::DashLine), dark(Qt::black, 0);
     light.setDashPattern({2, 2});
-    const auto chain = state_.owners.chain(*entry);
-    const auto row = [&g](std::int32_t c) { return c / g.per_row(); };
-    for (std::size_t i = 0; i < chain.size();) {
-        // A run of clusters in one row is one outline.
-        std::size_t j = i + 1;
-        while (j < chain.size() && chain[j] == chain[j - 1] + 1 && row(chain[j]) == row(chain[i]))
-            ++j;
-        const std::int32_t a = chain[i], b = chain[j - 1];
-        i = j;
-        if (a < 0) continue;  // left of or above the map
-        const auto first = cell_columns(s, g, a % g.per_row());
-        const auto last = cell_columns(s, g, b % g.per_row());
-        const auto rows = cell_rows(s, g, row(a));
-        if (first.count == 0 || last.count == 0 || rows.count == 0) continue;
-        const QRect r(QPoint(first.first - 1, rows.first - 1),
-                      QPoint(last.first + last.count, rows.first + rows.count));
-        p.setPen(dark);
-        p.drawRect(r);
-        p.setPen(light);
-        p.drawRect(r);
+    const ChainView chain = state_.owners.chain(*entry);
+    const std::int64_t per_row = g.per_row();
+    for (std::size_t i = 0; i < chain.run_count(); ++i) {
+        // A run of clusters is one outline in each row it crosses.
+        const ClusterRun run = chain.run(i);
+        for (std::int64_t a = run.first; a <= run.last();) {
+            const std::int64_t b =
+                std::min<std::int64_t>((a / per_row + 1) * per_row - 1, run.last());
+            const std::int64_t row = a / per_row;
+            const std::int64_t from = a;
+            a = b + 1;
+            if (from < 0) continue;  // left of or above the map
+            const auto first = cell_columns(s, g, from % per_row);
+            const auto last = cell_columns(s, g, b % per_row);
+            const auto rows = cell_rows(s, g, row);
+            if (first.count == 0 || last.count == 0 || rows.count == 0) continue;
+            const QRect r(QPoint(first.first - 1, rows.first - 1),
+                          QPoint(last.first + last.count, rows.first + rows.count));
+            p.setPen(dark);
+            p.drawRect(r);
+            p.setPen(light);
+            p.drawRect(r);
+        }
     }
     p.restore();
 }

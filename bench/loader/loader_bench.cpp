@@ -52,11 +52,28 @@ void BM_FullLoad(benchmark::State& state) {
     }
     if (display.failed()) state.SkipWithError("the map failed to load");
     state.counters["clusters_counted"] = app.stats.cat_table[kTotalsRow][kTotal];
+    // The owner index: what it holds, and its runs, so the memory per run shows.
+    state.counters["index_mib"] = static_cast<double>(app.owners.memory_bytes()) / 1048576.0;
+    state.counters["entries"] = static_cast<double>(app.owners.entry_count());
+    state.counters["runs"] = static_cast<double>(app.owners.run_count());
     set_counters(state, path);
 }
 
-BENCHMARK(BM_ReadFields)->Arg(4096)->Arg(65000)->Arg(520000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullLoad)->Arg(4096)->Arg(65000)->Arg(520000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFields)
+    ->Arg(4096)
+    ->Arg(65000)
+    ->Arg(520000)
+    ->Arg(4000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFields)->Arg(64000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullLoad)
+    ->Arg(4096)
+    ->Arg(65000)
+    ->Arg(520000)
+    ->Arg(4000000)
+    ->Unit(benchmark::kMillisecond);
+// A 256 GiB drive's map (about 850 MB): one load is many seconds, so one at a time.
+BENCHMARK(BM_FullLoad)->Arg(64000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mirelt

@@ -123,19 +123,36 @@ TEST(OwnerIndex, ClusterZeroAndTheTopOfTheRangeStartAChainAnew) {
     EXPECT_EQ(index.owner_of(-1)->place, 5u);
 }
 
-TEST(OwnerIndex, MemoryFollowsTheClustersListedNotTheirNumbers) {
-    // Two clusters at the ends of the 32-bit range cost what two neighbours cost.
-    OwnerIndex spread, close;
-    spread.begin_entry("0:\\a", 0);
-    close.begin_entry("0:\\a", 0);
+TEST(OwnerIndex, MemoryFollowsTheRunsNotTheClustersNorTheirNumbers) {
+    // A contiguous chain of a million clusters costs what one of two costs; two clusters
+    // at the ends of the 32-bit range cost what two apart from each other nearby cost.
+    OwnerIndex million, two, spread, near;
+    for (OwnerIndex* index : {&million, &two, &spread, &near}) index->begin_entry("0:\\a", 0);
+    for (std::int32_t c = 2; c < 1000002; ++c) million.add_cluster(c);
+    two.add_cluster(2);
+    two.add_cluster(3);
     spread.add_cluster(2);
     spread.add_cluster(INT32_MAX);
-    close.add_cluster(2);
-    close.add_cluster(3);
+    near.add_cluster(2);
+    near.add_cluster(4);
+    for (OwnerIndex* index : {&million, &two, &spread, &near}) index->finish_load();
+    ASSERT_EQ(million.owner_of(1000001)->place, 1000000u);
     ASSERT_TRUE(spread.owner_of(INT32_MAX));
-    ASSERT_TRUE(close.owner_of(3));
-    EXPECT_EQ(spread.memory_bytes(), close.memory_bytes());
-    EXPECT_LT(spread.memory_bytes(), 64u * 1024);
+    EXPECT_EQ(million.run_count(), 1u);
+    EXPECT_EQ(million.memory_bytes(), two.memory_bytes());
+    EXPECT_EQ(spread.memory_bytes(), near.memory_bytes());
+    EXPECT_LT(million.memory_bytes(), 4u * 1024);
+}
+
+TEST(OwnerIndex, AHundredThousandRunsCostAFewBytesEach) {
+    OwnerIndex index;
+    index.begin_entry("0:\\frag.bin", 0);
+    for (std::int32_t c = 2; c < 200002; c += 2) index.add_cluster(c);
+    index.finish_load();
+    ASSERT_EQ(index.run_count(), 100000u);
+    ASSERT_EQ(index.owner_of(100002)->place, 50001u);
+    // Three 32-bit words a run, and room to grow: far below the 8 bytes a cluster once cost twice.
+    EXPECT_LT(index.memory_bytes(), 100000u * 20);
 }
 
 TEST(OwnerIndex, AHundredThousandClustersAllFoundAfterTheTableGrows) {
