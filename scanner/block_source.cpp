@@ -63,9 +63,22 @@ bool MappedRange::mostly_in_memory() const {
     return in * 2 >= asked;
 }
 
+void MappedRange::release_before(std::size_t end) {
+    if (!base_) return;
+    const auto* base = static_cast<const std::uint8_t*>(base_);
+    const std::size_t upto =
+        static_cast<std::size_t>(bytes_.data() - base) + std::min(end, bytes_.size());
+    const std::size_t whole = upto / page_size() * page_size();
+    if (whole <= released_) return;
+    // Only this process's view goes: the pages stay in the file's cache.
+    ::madvise(static_cast<char*>(base_) + released_, whole - released_, MADV_DONTNEED);
+    released_ = whole;
+}
+
 MappedRange::MappedRange(MappedRange&& other) noexcept
     : base_(std::exchange(other.base_, nullptr)),
       mapped_(std::exchange(other.mapped_, 0)),
+      released_(std::exchange(other.released_, 0)),
       bytes_(std::exchange(other.bytes_, {})) {}
 
 MappedRange& MappedRange::operator=(MappedRange&& other) noexcept {
@@ -73,6 +86,7 @@ MappedRange& MappedRange::operator=(MappedRange&& other) noexcept {
         if (base_) ::munmap(base_, mapped_);
         base_ = std::exchange(other.base_, nullptr);
         mapped_ = std::exchange(other.mapped_, 0);
+        released_ = std::exchange(other.released_, 0);
         bytes_ = std::exchange(other.bytes_, {});
     }
     return *this;

@@ -30,10 +30,15 @@ class MappedRange {
     // Whether most of the pages are in memory already (a view of memory always is), so
     // that reading them costs no disk reads.
     bool mostly_in_memory() const;
+    // Lets this process's memory drop the pages wholly before byte `end` of bytes(), for a
+    // range read once from front to back; they still read the same, from the file's cache
+    // or the disk. Calls go forward: each drops only what the last one did not.
+    void release_before(std::size_t end);
 
   private:
     void* base_ = nullptr;
     std::size_t mapped_ = 0;
+    std::size_t released_ = 0;  // bytes from base_ let go of
     std::span<const std::uint8_t> bytes_;
 };
 

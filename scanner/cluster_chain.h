@@ -4,6 +4,9 @@
 // loops and clusters shared between entries are found without ever looping forever.
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "scanner/fat_table.h"
@@ -27,7 +30,11 @@ template <class Table>
 class BasicClusterClaims {
   public:
     explicit BasicClusterClaims(const Table& fat)
-        : fat_(fat), claimed_bits_((std::size_t{fat.max_cluster()} >> 6) + 1, 0) {}
+        : fat_(fat),
+          claimed_bits_(static_cast<std::uint64_t*>(
+              std::calloc((std::size_t{fat.max_cluster()} >> 6) + 1, sizeof(std::uint64_t)))) {
+        if (!claimed_bits_) throw std::bad_alloc();
+    }
 
     // The chain from start (a cluster from 2 to max_cluster) into `chain`, whose buffer is
     // reused. A cluster that an earlier chain claimed ends the chain before it (as fsck.fat
@@ -38,7 +45,7 @@ class BasicClusterClaims {
         const std::size_t first_claim = claimed_;
         std::uint32_t c = start;
         for (;;) {
-            if (test_and_set(claimed_bits_, c)) {
+            if (test_and_set(c)) {
                 // Claimed already: by this chain (a loop) when it is one of its clusters. The
                 // chain is short then or this is rare, as cross-links are.
                 bool own = false;
@@ -67,7 +74,7 @@ class BasicClusterClaims {
         chain.clusters.clear();
         chain.end = ChainEnd::end;
         for (std::uint32_t i = 0; i < count; ++i) {
-            if (test_and_set(claimed_bits_, start + i)) {
+            if (test_and_set(start + i)) {
                 chain.end = ChainEnd::shared;
                 chain.stop_value = start + i;
                 break;
@@ -80,16 +87,22 @@ class BasicClusterClaims {
     std::uint64_t claimed() const { return claimed_; }
 
   private:
-    static bool test_and_set(std::vector<std::uint64_t>& bits, std::uint32_t c) {
-        std::uint64_t& word = bits[c >> 6];
+    bool test_and_set(std::uint32_t c) {
+        std::uint64_t& word = claimed_bits_[c >> 6];
         std::uint64_t bit = std::uint64_t{1} << (c & 63);
         bool was = word & bit;
         word |= bit;
         return was;
     }
 
+    struct Free {
+        void operator()(std::uint64_t* p) const { std::free(p); }
+    };
+
     const Table& fat_;
-    std::vector<std::uint64_t> claimed_bits_;  // by any chain so far, this one included
+    // By any chain so far, this one included. Zeroed by calloc, whose fresh pages come
+    // zero from the system: a huge FAT's bits cost memory only where chains run.
+    std::unique_ptr<std::uint64_t[], Free> claimed_bits_;
     std::uint64_t claimed_ = 0;
 };
 

@@ -14,8 +14,9 @@ std::uint64_t fat_bytes_needed(const FatGeometry& g) {
     return bits == 12 ? (entries * 3 + 1) / 2 : entries * static_cast<std::uint64_t>(bits / 8);
 }
 
-// A whole number of entries per piece (3 bytes hold two FAT12 entries).
-constexpr std::size_t piece_bytes = 3 * 4 * 16384;
+// A whole number of entries per piece (3 bytes hold two FAT12 entries), few enough that a
+// piece is still in the processor's cache when it is compared with the copy.
+constexpr std::size_t piece_bytes = 3 * 4 * 65536;
 // A word as stored, read as little-endian.
 inline std::uint32_t le32_word(std::uint32_t stored) {
     if constexpr (std::endian::native == std::endian::little) {
@@ -25,9 +26,66 @@ inline std::uint32_t le32_word(std::uint32_t stored) {
     }
 }
 
-constexpr std::size_t stream_above = std::size_t{64} << 20;
 constexpr std::size_t slice_at_least = std::size_t{2} << 20;
 constexpr unsigned max_slices = 4;
+constexpr std::size_t release_step = std::size_t{4} << 20;
+
+// Reads a stretch of the source once, front to back, piece by piece: through a mapping
+// whose pages are let go of as it goes, so that memory stays flat however long the
+// stretch, or into a buffer where the source cannot be mapped.
+class PieceReader {
+  public:
+    PieceReader(BlockSource& volume, std::uint64_t offset, std::size_t length)
+        : volume_(volume),
+          offset_(offset),
+          map_(length > 0 ? volume.map(offset, length, Touch::as_needed) : MappedRange()) {}
+
+    // Bytes [at, at + length) of the stretch, at or after the last piece; what the source
+    // does not hold reads as 0.
+    std::span<const std::uint8_t> piece(std::size_t at, std::size_t length) {
+        if (!map_.empty()) {
+            // In steps of a few MiB: each step costs the other threads' processors a flush
+            // of their address translations.
+            if (at >= released_ + release_step) {
+                map_.release_before(at);
+                released_ = at;
+            }
+            return map_.bytes().subspan(at, length);
+        }
+        buffer_.resize(std::max(buffer_.size(), length));
+        std::span<std::uint8_t> out(buffer_.data(), length);
+        std::size_t got = volume_.read(offset_ + at, out);
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), 0);
+        return out;
+    }
+
+  private:
+    BlockSource& volume_;
+    std::uint64_t offset_;
+    MappedRange map_;
+    std::size_t released_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// Of `count` FAT32 entries stored at `mine` and at `copy`: how many of the first are free
+// (top 4 bits masked) and whether the two differ in any. The hot loop on large volumes:
+// one pass over both, whole little-endian words with no bounds test, which the compiler
+// vectorises; on x86-64 it is built for AVX2 as well, taken where the processor has it.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+Fat32Survey
+free_and_same(const std::uint8_t* mine, const std::uint8_t* copy, std::size_t count) {
+    std::uint32_t free = 0, differ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t a, b;
+        std::memcpy(&a, mine + i * 4, 4);
+        std::memcpy(&b, copy + i * 4, 4);
+        free += (le32_word(a) & 0x0FFFFFFF) == 0;
+        differ |= (a ^ b) & le32_word(0x0FFFFFFF);
+    }
+    return {free, differ == 0};
+}
 
 }  // namespace
 
@@ -39,14 +97,10 @@ FatTable FatTable::read(BlockSource& volume, const FatGeometry& g) {
     std::uint64_t needed = fat_bytes_needed(g);
     t.needed_ = static_cast<std::size_t>(needed);
     std::uint64_t start = g.fat_offset(0);
-    // In memory, the survey reads it whole in slices beside the walk, which needs few of
-    // its pages. From a disk it comes fastest brought in at once, in one stream.
+    // The walk reads the entries its chains need through the mapping, so only their pages
+    // come in; the survey reads the whole FAT apart from it.
     t.mapping_ = volume.map(start, t.needed_, Touch::as_needed);
-    if (!t.mapping_.empty() && !t.mapping_.mostly_in_memory()) {
-        t.from_disk_ = true;
-        t.mapping_ = MappedRange();
-        t.mapping_ = volume.map(start, t.needed_, Touch::all_at_once);
-    }
+    t.from_disk_ = !t.mapping_.empty() && !t.mapping_.mostly_in_memory();
     if (!t.mapping_.empty()) {
         t.bytes_ = t.mapping_.bytes();
         return t;
@@ -60,20 +114,13 @@ FatTable FatTable::read(BlockSource& volume, const FatGeometry& g) {
     return t;
 }
 
-std::uint32_t FatTable::count_free_fat32(std::span<const std::uint8_t> piece,
-                                         std::size_t at) const {
-    // The hot case on large volumes: whole little-endian words, no bounds test per entry,
-    // in a loop the compiler can vectorise.
-    std::size_t first = std::max<std::size_t>(at / 4, 2);
-    std::size_t end = std::min<std::size_t>((at + piece.size()) / 4, std::size_t{max_cluster_} + 1);
-    const std::uint8_t* p = piece.data() - at;
-    std::uint32_t free = 0;
-    for (std::size_t c = first; c < end; ++c) {
-        std::uint32_t word;
-        std::memcpy(&word, p + c * 4, 4);
-        free += (le32_word(word) & 0x0FFFFFFF) == 0;
-    }
-    return free;
+Fat32Survey FatTable::survey_fat32(std::span<const std::uint8_t> mine,
+                                   std::span<const std::uint8_t> copy, std::size_t at) const {
+    const std::size_t first = std::max<std::size_t>(at / 4, 2);
+    const std::size_t end = std::max(
+        first, std::min<std::size_t>((at + mine.size()) / 4, std::size_t{max_cluster_} + 1));
+    const std::size_t skip = (first - at / 4) * 4;
+    return free_and_same(mine.data() + skip, copy.data() + skip, end - first);
 }
 
 void FatTable::compare_piece(std::span<const std::uint8_t> mine, std::span<const std::uint8_t> copy,
@@ -124,36 +171,30 @@ FatSurvey FatTable::survey(BlockSource& volume, const FatGeometry& g, unsigned s
     const std::size_t pieces = (total + piece_bytes - 1) / piece_bytes;
     const std::size_t from = pieces * slice / slices * piece_bytes;
     const std::size_t to = std::min(total, pieces * (slice + 1) / slices * piece_bytes);
-    // A huge FAT is passed over in pieces read into two buffers, so that memory stays flat;
-    // the walk then touches only the pages its chains need.
-    const bool stream = needed_ > stream_above;
-    const std::size_t copy_to = std::min(to, copy_total);
-    MappedRange copy_map = has_copy && !stream && from < copy_to
-                               ? volume.map(start + from, copy_to - from, Touch::all_at_once)
-                               : MappedRange();
-    std::vector<std::uint8_t> mine_piece, copy_piece;
+    // Both copies are passed over once, the copy compared while the piece of this FAT is
+    // still in the processor's cache. This FAT is read apart from the walk's mapping, so
+    // that the walk keeps only the pages its chains touch.
+    const std::size_t mine_to = std::max(from, std::min(to, bytes_.size()));
+    const std::size_t copy_to = std::max(from, std::min(to, copy_total));
+    PieceReader mine_reader(volume, g.fat_offset(0) + from, mapped() ? mine_to - from : 0);
+    PieceReader copy_reader(volume, start + from, copy_to - from);
     for (std::size_t at = from; at < to; at += piece_bytes) {
-        std::span<const std::uint8_t> mine;
-        if (at < bytes_.size()) {
-            mine = bytes_.subspan(at, std::min(piece_bytes, bytes_.size() - at));
-            if (stream) {
-                mine_piece.resize(mine.size());
-                volume.read(g.fat_offset(0) + at, mine_piece);
-                mine = mine_piece;
-            }
-            if (bits_ == 32) s.free += count_free_fat32(mine, at);
+        std::span<const std::uint8_t> mine, copy;
+        if (at < mine_to) {
+            const std::size_t len = std::min(piece_bytes, mine_to - at);
+            mine = mapped() ? mine_reader.piece(at - from, len) : bytes_.subspan(at, len);
         }
-        if (at >= copy_total) continue;
-        std::size_t len = std::min(piece_bytes, copy_total - at);
-        std::span<const std::uint8_t> copy;
-        if (!copy_map.empty()) {
-            copy = copy_map.bytes().subspan(at - from, len);
-        } else {
-            copy_piece.assign(len, 0);
-            volume.read(start + at, copy_piece);
-            copy = copy_piece;
+        if (at < copy_to) copy = copy_reader.piece(at - from, std::min(piece_bytes, copy_to - at));
+        if (bits_ == 32 && !mine.empty()) {
+            // Without a copy of the same length, this FAT is passed with itself.
+            const bool alike = copy.size() == mine.size();
+            const Fat32Survey piece = survey_fat32(mine, alike ? copy : mine, at);
+            s.free += piece.free;
+            if (alike && piece.same) continue;
         }
-        compare_piece(mine.first(std::min(mine.size(), len)), copy, at, s.difference);
+        if (!copy.empty()) {
+            compare_piece(mine.first(std::min(mine.size(), copy.size())), copy, at, s.difference);
+        }
     }
     return s;
 }

@@ -55,6 +55,12 @@ struct FatSurvey {
     }
 };
 
+// Of a piece of a FAT32: its free entries, and whether a copy holds the same entries.
+struct Fat32Survey {
+    std::uint32_t free = 0;
+    bool same = true;
+};
+
 class FatTable {
   public:
     // The part of the first FAT that covers clusters 0 to data_clusters + 1: mapped in
@@ -90,8 +96,10 @@ class FatTable {
     bool mapped() const { return !mapping_.empty(); }
 
   private:
-    // Free entries of a piece of this FAT that starts at byte `at`.
-    std::uint32_t count_free_fat32(std::span<const std::uint8_t> piece, std::size_t at) const;
+    // Of the FAT32 entries of a piece of this FAT that starts at byte `at`, from 2 to the last
+    // cluster: how many are free, and whether the same piece of a copy (as long) differs.
+    Fat32Survey survey_fat32(std::span<const std::uint8_t> mine, std::span<const std::uint8_t> copy,
+                             std::size_t at) const;
     // Counts the entries that differ between a piece of this FAT and the same of a copy.
     void compare_piece(std::span<const std::uint8_t> mine, std::span<const std::uint8_t> copy,
                        std::size_t at, FatDifference& d) const;

@@ -406,11 +406,13 @@ TEST(DamagedFat32, FreeCountIsRecountedNotTakenFromFsinfo) {
 
 // A large FAT is surveyed in parts at once. Differences of the copy anywhere in it are
 // each counted once, the first is named wherever it lies, and the free count is still the
-// whole first FAT's.
+// whole first FAT's. The top 4 bits of a FAT32 entry are reserved: the copies may differ
+// there and still hold the same entry.
 struct CopyDamageCase {
     const char* name;
-    std::vector<double> at;  // where runs of changed entries start, in parts of the FAT
-    std::uint32_t run;       // changed entries in each run
+    std::vector<double> at;   // where runs of changed entries start, in parts of the FAT
+    std::uint32_t run;        // changed entries in each run
+    double reserved_at = -1;  // where a run of entries changed in their top 4 bits starts
 };
 
 class LargeFatCopies : public testing::TestWithParam<CopyDamageCase> {};
@@ -431,18 +433,24 @@ TEST_P(LargeFatCopies, AreComparedWhole) {
     file.read(reinterpret_cast<char*>(boot.data()), 512);
     const std::uint64_t second_fat =
         (std::uint64_t{get16(boot, 14)} + test::get32(boot, 36)) * get16(boot, 11);
-    std::uint32_t first = 0, count = 0;
-    for (double part : c.at) {
+    // Flips bits of byte `byte` in `c.run` entries of the copy from `part` of the FAT on.
+    auto change = [&](double part, std::size_t byte, std::uint8_t bits) {
         auto from = static_cast<std::uint32_t>(2 + part * (last - 2));
         from = std::min(from, last + 1 - c.run);
         Bytes entries(std::size_t{c.run} * 4);
         file.seekg(static_cast<std::streamoff>(second_fat + std::uint64_t{from} * 4));
         file.read(reinterpret_cast<char*>(entries.data()),
                   static_cast<std::streamsize>(entries.size()));
-        for (std::size_t i = 0; i < entries.size(); i += 4) entries[i] ^= 0x01;
+        for (std::size_t i = 0; i < entries.size(); i += 4) entries[i + byte] ^= bits;
         file.seekp(static_cast<std::streamoff>(second_fat + std::uint64_t{from} * 4));
         file.write(reinterpret_cast<const char*>(entries.data()),
                    static_cast<std::streamsize>(entries.size()));
+        return from;
+    };
+    if (c.reserved_at >= 0) change(c.reserved_at, 3, 0xF0);
+    std::uint32_t first = 0, count = 0;
+    for (double part : c.at) {
+        const std::uint32_t from = change(part, 0, 0x01);
         if (count == 0) first = from;
         count += c.run;
     }
@@ -472,6 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LargeFatCopies,
     testing::Values(CopyDamageCase{"first_entry", {0.0}, 1}, CopyDamageCase{"last_entry", {1.0}, 1},
                     CopyDamageCase{"later_half_only", {0.6, 0.9}, 3},
+                    CopyDamageCase{"reserved_bits_before", {0.7}, 2, 0.2},
                     // Wider than the parts the FAT is read in, over each quarter's border.
                     CopyDamageCase{
                         "across_each_quarter", {0.25 - 0.02, 0.5 - 0.02, 0.75 - 0.02}, 180000}),

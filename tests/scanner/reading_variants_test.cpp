@@ -1,9 +1,11 @@
 // The FAT read through a mapping and read plainly give the same map, byte for byte, and
 // the same warnings: on intact and damaged volumes, in partitions whose start is not on a
-// page, on truncated images (where only the plain reading applies) and on a large FAT.
+// page, on truncated images (where only the plain reading applies) and on a large FAT. A
+// mapping whose pages are let go of as it is read still reads the same.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -17,6 +19,7 @@
 #include "tests/scanner/fat_fixture.h"
 #include "tests/scanner/hand_built_image.h"
 #include "tests/scanner/string_sink.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirelt {
 namespace {
@@ -104,6 +107,38 @@ TEST_P(ReadingVariants, MappedAndPlainReadingWriteTheSameMap) {
     EXPECT_EQ(fat.mapped(), c.mapped);
     WindowBlockSource plain_volume(plain, extent.start, extent.length);
     EXPECT_FALSE(FatTable::read(plain_volume, parse_boot_sector(boot)).mapped());
+}
+
+// A range that starts inside a page, let go of piece by piece as a pass over a FAT does
+// (ends inside pages, one call going back), reads what the file holds wherever it is read
+// again.
+TEST(MappedRangeRelease, PagesLetGoOfReadTheSameAgain) {
+    test::TempDir dir;
+    std::string bytes(5 * 4096 + 100, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
+    FileBlockSource file(dir.write("range.bin", bytes));
+    const std::size_t from = 1000, length = bytes.size() - from;
+    MappedRange range = file.map(from, length, Touch::as_needed);
+    ASSERT_FALSE(range.empty());
+    auto matches = [&] {
+        std::span<const std::uint8_t> seen = range.bytes();
+        return seen.size() == length &&
+               std::equal(seen.begin(), seen.end(), bytes.begin() + from,
+                          [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    };
+    EXPECT_TRUE(matches());
+    for (std::size_t end : {std::size_t{3000}, std::size_t{9000}, std::size_t{4000},
+                            std::size_t{16383}, length, length + 4096}) {
+        SCOPED_TRACE(end);
+        range.release_before(end);
+        EXPECT_TRUE(matches());
+    }
+    // A view of memory has nothing to let go of.
+    std::vector<std::uint8_t> memory(bytes.begin(), bytes.end());
+    MemoryBlockSource source(memory);
+    MappedRange view = source.map(0, memory.size(), Touch::as_needed);
+    view.release_before(memory.size());
+    EXPECT_TRUE(std::equal(memory.begin(), memory.end(), view.bytes().begin()));
 }
 
 void typical(test::FatImage& image) {
