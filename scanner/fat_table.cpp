@@ -28,7 +28,7 @@ inline std::uint32_t le32_word(std::uint32_t stored) {
 
 constexpr std::size_t slice_at_least = std::size_t{2} << 20;
 constexpr unsigned max_slices = 4;
-constexpr std::size_t release_step = std::size_t{4} << 20;
+constexpr std::size_t release_step = std::size_t{2} << 20;
 
 // Reads a stretch of the source once, front to back, piece by piece: through a mapping
 // whose pages are let go of as it goes, so that memory stays flat however long the
