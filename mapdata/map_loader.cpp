@@ -66,6 +66,7 @@ void MapLoader::run(const std::string& fnname, Body body) {
         host_.set_busy_pointer(true);
         panel_.initial();
         state_.owners.clear();
+        shown_header_.reset();
         np_ = 0;
         directory_ = false;
         skip_numbers_ = false;
@@ -168,11 +169,23 @@ void MapLoader::header_record(FieldReader& reader) {
         reader.read_field(field_);
         *figure = read_number(field_);
     }
-    panel_.show_drive_info();
-    host_.select_drive(drive.map_drive);
-    host_.set_caption(kDriveCaptionPrefix + drive.map_drive);
-    map_.setup_map();
+    // A header that repeats what is shown changes nothing on the screen: its texts, its
+    // drive and the rulers are drawn again only when their figures change (the rulers
+    // cost 0.1 ms, and a map may hold a header a line). The end marker is drawn each
+    // time: cells painted since may have covered it.
+    const std::optional<DriveFigures>& shown = shown_header_;
+    if (!shown || shown->sector_len != drive.sector_len ||
+        shown->cluster_len != drive.cluster_len || shown->free_clusters != drive.free_clusters ||
+        shown->total_clusters != drive.total_clusters)
+        panel_.show_drive_info();
+    if (!shown || shown->map_drive != drive.map_drive) {
+        host_.select_drive(drive.map_drive);
+        host_.set_caption(kDriveCaptionPrefix + drive.map_drive);
+    }
+    // The layout is the drive's cluster count's.
+    if (!shown || shown->total_clusters != drive.total_clusters) map_.setup_map();
     map_.mark_map_end();
+    shown_header_ = drive;
 }
 
 void MapLoader::finish() {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <istream>
+#include <optional>
 #include <string>
 
 #include "mapdata/event_throttle.h"
@@ -62,6 +63,8 @@ class MapLoader {
     bool directory_ = false;  // the current entry's last character is "\"
     bool skip_numbers_ = false;
     bool header_read_ = false;
+    // The figures of the last header shown in this load.
+    std::optional<DriveFigures> shown_header_;
     std::string field_;
 };
 

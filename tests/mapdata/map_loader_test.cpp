@@ -216,6 +216,40 @@ TEST_F(MapLoaderTest, ALaterHeaderLaysTheMapOutAgain) {
     EXPECT_EQ(state.drive.cluster_len, 4096);
 }
 
+// Headers that repeat what is shown draw nothing again but the end marker (a map may hold
+// one a line); one that changes the figures, the drive or the layout draws what it changes.
+TEST_F(MapLoaderTest, RepeatedHeadersRedrawOnlyWhatTheyChange) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> records;  // the map, record groups in order
+        std::size_t drive_info, selects, setups, end_marks;
+    };
+    const std::string entry = crlf({"1:\\a", "1", "5"});
+    const std::string more_free = crlf({"0/D:\\", "512", "2048", "61", "100"});
+    const std::string on_c = crlf({"0/C:\\", "512", "2048", "60", "100"});
+    const std::string larger = crlf({"0/D:\\", "512", "2048", "60", "5000"});
+    std::string thousand;
+    for (int i = 0; i < 1000; ++i) thousand += kHeader;
+    for (const Case& c : {
+             Case{"One", {kHeader, entry}, 1, 1, 1, 1},
+             Case{"AThousandTheSame", {thousand, entry}, 1, 1, 1, 1000},
+             Case{"TheSameAfterTheEntries", {kHeader, entry, kHeader, entry}, 1, 1, 1, 2},
+             Case{"OtherFreeCount", {kHeader, entry, more_free, entry}, 2, 1, 1, 2},
+             Case{"OtherDrive", {kHeader, on_c, entry}, 1, 2, 1, 2},
+             Case{"OtherLayout", {kHeader, larger, kHeader, entry}, 3, 1, 3, 3},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::string map;
+        for (const std::string& part : c.records) map += part;
+        load(map);
+        EXPECT_FALSE(failed());
+        EXPECT_EQ(display.count("drive_info"), c.drive_info);
+        EXPECT_EQ(display.count("select D:") + display.count("select C:"), c.selects);
+        EXPECT_EQ(display.count("setup_map"), c.setups);
+        EXPECT_EQ(display.count("mark_map_end"), c.end_marks);
+    }
+}
+
 TEST_F(MapLoaderTest, Cp932FileIsDecoded) {
     // 1:\文書\ then a file whose last character ソ ends in the byte of "\".
     load(kHeader +

@@ -110,6 +110,26 @@ TEST_F(ReportPictures, FailedLoadStillWritesWhatWasDrawn) {
     EXPECT_EQ(picture.pixel(static_cast<int>(9.5 * 825 / 128), 10) & 0xffffff, 0xff0000u);
 }
 
+// A header drawn once or repeated a thousand times gives the same window, pixel for
+// pixel, and the same lines: a repeat draws nothing again but the end marker.
+TEST_F(ReportPictures, RepeatedHeadersDrawTheSameWindow) {
+    const std::string header = "0/D:\\\r\n512\r\n2048\r\n991\r\n1000\r\n";
+    std::string repeated;
+    for (int i = 0; i < 1000; ++i) repeated += header;
+    QFile original(map);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QString many = write("many.mxt", repeated + original.readAll().toStdString());
+    const QString one_png = dir.filePath("one.png"), many_png = dir.filePath("many.png");
+    const Outcome one = run({map, "--window", one_png});
+    const Outcome repeats = run({many, "--window", many_png});
+    ASSERT_EQ(one.status, 0);
+    ASSERT_EQ(repeats.status, 0);
+    EXPECT_EQ(repeats.out, one.out);
+    const QImage a(one_png, "PNG"), b(many_png, "PNG");
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a, b);
+}
+
 TEST_F(ReportPictures, WindowPictureOnTheScreenSizeAsked) {
     const QString png = dir.filePath("window.png");
     ASSERT_EQ(run({map, "--window", png, "--screen", "800x600"}).status, 0);
