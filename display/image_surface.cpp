@@ -333,6 +333,11 @@ void ImageSurface::print(const std::string& text) {
     changed();
 }
 
+double ImageSurface::text_width(const std::string& text) {
+    const QFontMetricsF metrics(font_, &image_);
+    return metrics.horizontalAdvance(QString::fromStdString(text)) / px_per_unit_x_;
+}
+
 void ImageSurface::set_font_size(double points) {
     if (points > 0) font_.setPointSizeF(points);
 }

@@ -60,8 +60,8 @@ class ImageSurface : public Surface {
     // The user coordinate at a pixel position (fractions allowed: 0.5 is a pixel's centre).
     double to_user_x(double px) const { return px / px_per_unit_x_ + origin_x_; }
     double to_user_y(double py) const { return py / px_per_unit_y_ + origin_y_; }
-    double px_per_unit_x() const { return px_per_unit_x_; }
-    double px_per_unit_y() const { return px_per_unit_y_; }
+    double px_per_unit_x() const override { return px_per_unit_x_; }
+    double px_per_unit_y() const override { return px_per_unit_y_; }
 
     // Changes whenever the mapping from user units to pixels, or from pixels to device
     // pixels, may have: a painter that maps a grid of boxes once (through to_px_x and
@@ -118,6 +118,8 @@ class ImageSurface : public Surface {
     void set_fore_color(Rgb color) override { fore_ = color; }
     Rgb fore_color() const { return fore_; }
     void set_font_size(double points) override;
+    double text_width(const std::string& text) override;
+    double text_height() override { return line_metrics().height / px_per_unit_y_; }
     double font_size() const { return font_.pointSizeF(); }
     // The last texts printed since the last clear, in order (what a tool reports of a
     // surface). Only the last kKeptTexts are kept: a repaint needs only the image, and a

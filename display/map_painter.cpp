@@ -6,6 +6,7 @@
 
 #include "display/colors.h"
 #include "display/image_surface.h"
+#include "display/left_ruler.h"
 #include "display/map_geometry.h"
 #include "mapdata/checked.h"
 
@@ -22,27 +23,23 @@ struct RulerLabel {
     const char* text;
 };
 
-// Left labels: the first cluster of each 16-row band divided by 10H (small map) or
-// by 100H (large map); printed only where the tick loop reaches them.
+// The small map's left labels: the first cluster of each 16-row band divided by 10H;
+// printed only where the tick loop reaches them.
 constexpr RulerLabel kSmallLeftLabels[] = {{0, "00H"},   {80, "20H"},  {160, "40H"}, {240, "60H"},
                                            {320, "80H"}, {400, "A0H"}, {480, "C0H"}, {560, "E0H"}};
-constexpr RulerLabel kLargeLeftLabels[] = {{1, "00H"},   {121, "20H"}, {252, "40H"}, {383, "60H"},
-                                           {514, "80H"}, {645, "A0H"}, {776, "C0H"}, {907, "E0H"}};
 constexpr RulerLabel kSmallTopLabels[] = {
     {0, "00H"}, {32, "08H"}, {64, "10H"}, {96, "18H"}, {124, "1FH"}};
 constexpr RulerLabel kLargeTopLabels[] = {
     {0, "00H"}, {256, "80H"}, {517, "100H"}, {783, "180H"}, {1020, "1FFH"}};
 
-void print_at(Surface& s, double x, double y, const char* text) {
-    s.set_text_pos(x, y);
-    s.print(text);
-}
-
-// Label k of the left ruler when the tick loop stands at k times `step`.
-void left_label(Surface& s, i32 value, i32 step, const RulerLabel (&labels)[8]) {
-    if (value % step != 0) return;
-    const i32 k = value / step;
-    if (k >= 0 && k < 8) print_at(s, 10, labels[k].pos, labels[k].text);
+// Label k of the small map's left ruler when the tick loop stands at k times 512.
+void small_left_label(Surface& s, i32 value, std::vector<RulerText>& printed) {
+    if (value % 512 != 0) return;
+    const i32 k = value / 512;
+    if (k >= 0 && k < 8) {
+        printed.push_back(
+            print_ruler_text(s, 10, kSmallLeftLabels[k].pos, kSmallLeftLabels[k].text));
+    }
 }
 
 void small_top_ticks(Surface& top) {
@@ -56,7 +53,7 @@ void small_top_ticks(Surface& top) {
     }
 }
 
-void small_left_ruler(Surface& left, i32 total) {
+void small_left_ruler(Surface& left, i32 total, std::vector<RulerText>& printed) {
     // This layout is only chosen for at most 4096 clusters, so the count fits the 16-bit
     // loop; a negative one draws no ticks, whatever its size.
     const i16 last = static_cast<i16>(std::max(total, i32{-1}));
@@ -68,7 +65,7 @@ void small_left_ruler(Surface& left, i32 total) {
         } else {
             left.fill_box(80, y, 100, add16(y, 2), kWhite);
         }
-        left_label(left, m, 512, kSmallLeftLabels);
+        small_left_label(left, m, printed);
     }
 }
 
@@ -81,23 +78,6 @@ void large_top_ticks(Surface& top) {
             top.fill_box(x, 80, add16(x, 3), 100, kWhite);
         }
     }
-}
-
-void large_left_ruler(Surface& left, i32 total) {
-    // The loop value reaches total / 16: 64-bit, as the largest drives pass 32767 by far.
-    const auto limit = static_cast<i64>(std::nearbyint(static_cast<double>(total) / 16.0));
-    for (i64 t = 0; t <= limit; t += 64) {
-        const auto y = static_cast<double>((t / 16) * 8 + (t / 256) * 3);
-        if (t % 256 != 0) {
-            left.fill_box(80, y, 100, y, kWhite);
-        } else {
-            left.fill_box(80, y, 100, y + 3, kWhite);
-        }
-        if (t < 8 * 512) left_label(left, static_cast<i32>(t), 512, kLargeLeftLabels);
-    }
-    left.set_font_size(6);
-    print_at(left, 0, 40, "×100");
-    left.set_font_size(10);
 }
 
 void fill_unit_box(Surface& s, const UnitBox& b, Rgb color) {
@@ -130,15 +110,17 @@ void MapPainter::setup_map() {
     map.set_scale(0, 0, g.width(), static_cast<double>(height));
     top.set_scale(0, 0, g.large() ? 1060 : 128, 100);
     left.set_scale(0, 0, 100, static_cast<double>(height));
+    left_texts_.clear();
+    top_texts_.clear();
     if (g.large()) {
         large_top_ticks(top);
-        large_left_ruler(left, total);
+        left_texts_ = draw_large_left_ruler(left, total);
     } else {
         small_top_ticks(top);
-        small_left_ruler(left, total);
+        small_left_ruler(left, total, left_texts_);
     }
     for (const RulerLabel& label : g.large() ? kLargeTopLabels : kSmallTopLabels)
-        print_at(top, label.pos, g.large() ? 10 : 0, label.text);
+        top_texts_.push_back(print_ruler_text(top, label.pos, g.large() ? 10 : 0, label.text));
 }
 
 void MapPainter::mark_map_end() {

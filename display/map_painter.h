@@ -8,6 +8,7 @@
 
 #include "display/colors.h"
 #include "display/image_surface.h"
+#include "display/left_ruler.h"
 #include "display/window_controls.h"
 #include "mapdata/load_display.h"
 #include "mapdata/state.h"
@@ -47,6 +48,10 @@ class MapPainter : public LoadMap {
         set_bmp_checked(np, mp);
     }
 
+    // The texts the last setup_map printed on the left (Picture5) and top (Picture3) rulers.
+    const std::vector<RulerText>& left_ruler_texts() const { return left_texts_; }
+    const std::vector<RulerText>& top_ruler_texts() const { return top_texts_; }
+
   private:
     // The cells' pixels on an image surface, mapped once per layout and surface mapping
     // rather than four coordinates per cell: the device pixel columns of each column of
@@ -73,6 +78,7 @@ class MapPainter : public LoadMap {
     AppState& state_;
     WindowControls& controls_;
     CellGrid grid_;
+    std::vector<RulerText> left_texts_, top_texts_;
 };
 
 }  // namespace mirelt

@@ -31,6 +31,13 @@ class Surface {
     virtual void print(const std::string& text) = 0;
     virtual void set_fore_color(Rgb color) = 0;
     virtual void set_font_size(double points) = 0;
+    // The width of a text and the height of a line in the current font, in user units.
+    virtual double text_width(const std::string& text) = 0;
+    virtual double text_height() = 0;
+    // Pixels (logical, as the window's coordinates) per user unit across and down the
+    // surface: how far apart two positions show.
+    virtual double px_per_unit_x() const = 0;
+    virtual double px_per_unit_y() const = 0;
 
     virtual void set_persistent(bool on) = 0;
     virtual bool persistent() const = 0;

@@ -8,6 +8,7 @@
 #include "display/image_surface.h"
 #include "mapdata/map_loader.h"
 #include "report/report_lines.h"
+#include "report/ruler_lines.h"
 #include "report/shown_record.h"
 #include "shell/bmp_writer.h"
 #include "shell/main_window.h"
@@ -151,6 +152,7 @@ int run_window_report(int argc, char** argv, const std::string& app_dir, std::os
     print_report(out, state, shown);
     print_window_lines(out, window);
     for (const std::int32_t cluster : options->owners) print_owner_line(out, state.owners, cluster);
+    print_ruler_lines(out, window);
     out.flush();
 
     int status = shown.message ? 1 : 0;

@@ -56,6 +56,16 @@ class RecordingSurface : public Surface {
     }
     void set_fore_color(Rgb color) override { fore_ = color; }
     void set_font_size(double points) override { font_ = points; }
+    // A ruler `width_px` by `height_px` pixels at 96 DPI, a fixed-pitch font of
+    // half-width characters (UTF-8 bytes counted: "×" is two, as it is wide).
+    double text_width(const std::string& text) override {
+        return static_cast<double>(text.size()) * font_ * 96 / 72 / 2 * (scale[2] - scale[0]) /
+               width_px;
+    }
+    double text_height() override { return font_ * 96 / 72 * 1.25 / px_per_unit_y(); }
+    double px_per_unit_x() const override { return width_px / (scale[2] - scale[0]); }
+    double px_per_unit_y() const override { return height_px / (scale[3] - scale[1]); }
+    double width_px = 23, height_px = 900;
     void set_persistent(bool) override {}
     bool persistent() const override { return false; }
 
@@ -199,8 +209,15 @@ TEST_F(RulerLabels, LargestDriveLaysOutWithBothRulers) {
     EXPECT_EQ(map().scale, (std::array<double, 4>{0, 0, 1056, rows * 8 + (4194304 / 16) * 3}));
     EXPECT_EQ(top().boxes.size(), 17u);
     EXPECT_EQ(top().printed.size(), 5u);
+    // Thinned ticks from the top, right of labels that keep all their digits.
     ASSERT_FALSE(left().boxes.empty());
-    EXPECT_EQ(left().boxes.front(), (BoxCall{80, 0, 100, 3, kWhite}));
+    EXPECT_LT(left().boxes.size(), 1000u);
+    EXPECT_EQ(left().boxes.front().y1, 0);
+    EXPECT_GE(left().boxes.front().x1, 80);
+    ASSERT_GE(left().printed.size(), 3u);
+    EXPECT_EQ(left().printed.front().text, "00H");
+    EXPECT_EQ(left().printed.back().text, "×100");
+    EXPECT_EQ(left().printed.front().font, 5);
 }
 
 }  // namespace

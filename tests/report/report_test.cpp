@@ -150,9 +150,12 @@ TEST_F(ReportProcess, UsageErrors) {
 }
 
 // The owner lines come after the window's, one per --owner in the order given.
+// The owner lines: after the window's lines, before the rulers'.
 std::string owner_lines(const std::string& out) {
     const std::size_t at = out.find("\nowner\t");
-    return at == std::string::npos ? std::string() : out.substr(at + 1);
+    if (at == std::string::npos) return {};
+    const std::size_t rulers = out.find("\nruler\t", at);
+    return out.substr(at + 1, rulers == std::string::npos ? std::string::npos : rulers - at);
 }
 
 TEST_F(ReportProcess, OwnerLinesNameTheEntryAndThePlaceInItsChain) {

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -146,6 +148,76 @@ TEST_F(ReportPictures, WindowPictureOnTheScreenSizeAsked) {
     }
     EXPECT_GT(red, 20) << "map cells and the table's band";
     EXPECT_GT(teal, 800 * 600 / 10) << "the window's colour";
+}
+
+// The rulers' labels, one line each after every other line: the same with --window and
+// without, each box inside the window's picture around white text, none overlapping.
+struct RulerLine {
+    std::string side, text;
+    QRect box;
+};
+
+std::vector<RulerLine> ruler_lines(const std::string& out, std::size_t& first_at) {
+    std::vector<RulerLine> lines;
+    std::istringstream in(out);
+    std::size_t at = 0;
+    first_at = std::string::npos;
+    for (std::string line; std::getline(in, line); at += line.size() + 1) {
+        if (!line.starts_with("ruler\t")) {
+            EXPECT_TRUE(lines.empty()) << "a line after the ruler lines: " << line;
+            continue;
+        }
+        if (first_at == std::string::npos) first_at = at;
+        std::istringstream fields(line.substr(6));
+        RulerLine r;
+        int x = 0, y = 0, w = 0, h = 0;
+        std::getline(fields, r.side, '\t');
+        std::getline(fields, r.text, '\t');
+        fields >> x >> y >> w >> h;
+        r.box = QRect(x, y, w, h);
+        lines.push_back(r);
+    }
+    return lines;
+}
+
+TEST_F(ReportPictures, RulerLinesGiveEachLabelsBoxInTheWindow) {
+    const QString big = write(
+        "big.mxt", "0/D:\\\r\n512\r\n4096\r\n100\r\n1046524\r\n0:\\A\r\n10\r\n2\r\n1046525\r\n");
+    const QString png = dir.filePath("window.png");
+    const Outcome plain = run({big, "--owner", "2"});
+    const Outcome shown = run({big, "--window", png});
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(shown.status, 0);
+    std::size_t plain_at = 0, shown_at = 0;
+    const auto lines = ruler_lines(plain.out, plain_at);
+    ruler_lines(shown.out, shown_at);
+    ASSERT_NE(plain_at, std::string::npos);
+    EXPECT_EQ(shown.out.substr(shown_at), plain.out.substr(plain_at));
+    EXPECT_NE(plain.out.find("\nowner\t2\t"), std::string::npos);
+    EXPECT_LT(plain.out.find("\nowner\t2\t"), plain_at) << "the owner line comes first";
+
+    const QImage shot(png, "PNG");
+    ASSERT_FALSE(shot.isNull());
+    std::vector<std::string> left, top;
+    for (const RulerLine& r : lines) {
+        SCOPED_TRACE(r.text);
+        (r.side == "left" ? left : top).push_back(r.text);
+        ASSERT_TRUE(shot.rect().contains(r.box)) << r.box.x() << "," << r.box.y();
+        int white = 0;
+        for (int y = r.box.top(); y <= r.box.bottom(); ++y)
+            for (int x = r.box.left(); x <= r.box.right(); ++x)
+                white += (shot.pixel(x, y) & 0xffffff) == 0xffffffu;
+        EXPECT_GT(white, 3) << "the text is drawn in its box";
+        for (const RulerLine& o : lines) {
+            if (&o != &r && o.side == r.side) {
+                EXPECT_FALSE(o.box.intersects(r.box)) << o.text;
+            }
+        }
+    }
+    EXPECT_EQ(top, (std::vector<std::string>{"00H", "80H", "100H", "180H", "1FFH"}));
+    ASSERT_GE(left.size(), 4u);
+    EXPECT_EQ(left.front(), "00H");
+    EXPECT_EQ(left.back(), "×100");
 }
 
 TEST_F(ReportPictures, UsageErrors) {

@@ -49,8 +49,16 @@ class RecordingSurface : public Surface {
         log_.push_back({n_, "fore", 0, 0, 0, 0, c, {}});
     }
     void set_font_size(double points) override {
+        points_ = points;
         log_.push_back({n_, "font", points, 0, 0, 0, {}, {}});
     }
+    // One pixel a unit, a fixed-pitch font of half-width characters.
+    double text_width(const std::string& text) override {
+        return static_cast<double>(text.size()) * points_ * 2 / 3;
+    }
+    double text_height() override { return points_ * 1.6; }
+    double px_per_unit_x() const override { return 1; }
+    double px_per_unit_y() const override { return 1; }
     void set_persistent(bool on) override { persistent_ = on; }
     bool persistent() const override { return persistent_; }
 
@@ -59,6 +67,7 @@ class RecordingSurface : public Surface {
     std::vector<Op>& log_;
     double x_ = 0, y_ = 0;
     Rgb fore_{};
+    double points_ = 9;
     bool persistent_ = true;
 };
 
