@@ -147,11 +147,13 @@ class ExfatScan : TreeVolume {
             std::uint64_t count = (entry.size + cl - 1) / cl;
             const std::uint64_t room = std::uint64_t{max} - entry.start + 1;
             if (count > room) {
+                // Its length is wrong, and where it really ends is not known: listed to the
+                // heap's end, it would take the clusters of every entry after it.
                 tree_.entry_warning("its run of " + std::to_string(count) + " clusters from " +
                                     std::to_string(entry.start) +
                                     " goes past the heap's last cluster " + std::to_string(max) +
-                                    "; it is listed up to there");
-                count = room;
+                                    "; no clusters listed");
+                return;
             }
             claims_->claim_run(entry.start, static_cast<std::uint32_t>(count), chain_);
             tree_.report_sharing(entry);

@@ -178,5 +178,173 @@ INSTANTIATE_TEST_SUITE_P(
                     ExfatCase{"byte_offset", 64 << 20, 4096, 1 << 20, "offset=1048576"}),
     [](const testing::TestParamInfo<ExfatCase>& info) { return std::string(info.param.name); });
 
+// A damaged volume: the patch, and the one warning line it gives (or the failure).
+struct ExfatDamage {
+    const char* name;
+    void (*patch)(ExfatImage& image);
+    const char* message;
+    bool fails = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const ExfatDamage& d) {
+    return os << d.name;
+}
+
+// Where the entry set of `path` keeps its stream extension's fields.
+std::uint64_t stream_of(const ExfatImage& image, const std::string& path) {
+    return image.set_offset(path) + 32;
+}
+
+std::uint32_t first_cluster(const ExfatImage& image, const std::string& path) {
+    return image.clusters().at(path).front();
+}
+
+class ExfatDamageCase : public testing::TestWithParam<ExfatDamage> {};
+
+TEST_P(ExfatDamageCase, EndsBoundedWithOneWarning) {
+    const ExfatDamage& d = GetParam();
+    test::TempDir dir;
+    ExfatImage image(dir, "card.img", 64 << 20, 4096, "SDCARD");
+    test::fill_exfat_tree(image);
+    image.write();
+    ASSERT_FALSE(HasFailure());
+    d.patch(image);
+
+    const Scan s = scan(dir, image.path());
+    if (d.fails) {
+        EXPECT_EQ(s.status, 1);
+        EXPECT_NE(s.err.find(d.message), std::string::npos) << s.err;
+        EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << s.err;
+        return;
+    }
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << s.err;
+    EXPECT_NE(s.err.find(d.message), std::string::npos) << s.err;
+    // The rest of the tree is still there, each cluster listed once.
+    EXPECT_NE(s.map.find("\\写真\\2024年\\smile😀.png"), nullptr);
+    std::set<std::uint32_t> seen;
+    for (const test::MapEntry& e : s.map.entries) {
+        for (std::uint32_t c : e.clusters) {
+            EXPECT_TRUE(seen.insert(c).second) << "cluster " << c << " listed twice";
+            EXPECT_GE(c, 2u);
+            EXPECT_LE(c, image.cluster_count() + 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExfatDamageCase,
+    testing::Values(
+        ExfatDamage{"main_boot_checksum", [](ExfatImage& i) { i.patch(100, {0x5A}); },
+                    "the main boot region is damaged (its checksum does not match); the backup "
+                    "is used"},
+        ExfatDamage{"main_boot_sector_zeroed",
+                    [](ExfatImage& i) { i.patch(64, std::vector<std::uint8_t>(56, 0)); },
+                    "the main boot region is damaged (bytes per sector shift 0 is not 9 to 12); "
+                    "the backup is used"},
+        ExfatDamage{"both_boot_checksums",
+                    [](ExfatImage& i) {
+                        i.patch(100, {0x5A});
+                        i.patch(12 * 512 + 100, {0x5A});
+                    },
+                    "and so is its backup; the main one is used as it stands"},
+        ExfatDamage{"both_boot_sectors",
+                    [](ExfatImage& i) {
+                        i.patch(108, {0});
+                        i.patch(12 * 512 + 108, {0});
+                    },
+                    "not an exFAT volume: bytes per sector shift 0 is not 9 to 12; the backup "
+                    "boot region cannot be used either",
+                    true},
+        ExfatDamage{"set_checksum",
+                    [](ExfatImage& i) { i.patch(i.set_offset("chained.bin") + 8, {0x11}); },
+                    "\\: chained.bin: the entry set's checksum does not match"},
+        ExfatDamage{"name_hash",
+                    [](ExfatImage& i) {
+                        i.patch(stream_of(i, "docs/frag-b.bin") + 4, {0x12, 0x34});
+                        i.reseal("docs/frag-b.bin");
+                    },
+                    "\\docs\\: frag-b.bin: the name's hash does not match"},
+        ExfatDamage{"chain_into_free",
+                    [](ExfatImage& i) { i.set_fat(i.clusters().at("chained.bin")[1], 0); },
+                    "\\chained.bin: the chain reaches a free FAT entry after cluster"},
+        ExfatDamage{"chain_into_bad",
+                    [](ExfatImage& i) { i.set_fat(i.clusters().at("chained.bin")[1], 0xFFFFFFF7); },
+                    "\\chained.bin: the chain reaches a bad-cluster mark"},
+        ExfatDamage{"chain_loop",
+                    [](ExfatImage& i) {
+                        i.set_fat(i.clusters().at("chained.bin").back(),
+                                  first_cluster(i, "chained.bin"));
+                    },
+                    "\\chained.bin: the chain loops back to cluster"},
+        ExfatDamage{"run_past_heap",
+                    [](ExfatImage& i) {
+                        i.patch64(stream_of(i, "run.bin") + 8, std::uint64_t{1} << 40);
+                        i.patch64(stream_of(i, "run.bin") + 24, std::uint64_t{1} << 40);
+                        i.reseal("run.bin");
+                    },
+                    "\\run.bin: its run of 268435456 clusters from 11 goes past the heap's last "
+                    "cluster 15873; no clusters listed"},
+        ExfatDamage{"cross_link",
+                    [](ExfatImage& i) {
+                        i.patch32(stream_of(i, "run.bin") + 20, first_cluster(i, "chained.bin"));
+                        i.reseal("run.bin");
+                    },
+                    "\\run.bin: shares clusters with an earlier entry"},
+        ExfatDamage{"free_in_bitmap",
+                    [](ExfatImage& i) { i.free_in_bitmap(i.clusters().at("chained.bin")[2]); },
+                    "\\chained.bin: 1 of its clusters (first"},
+        ExfatDamage{"directory_loop",
+                    [](ExfatImage& i) {
+                        i.patch32(stream_of(i, "docs") + 20, i.root_cluster());
+                        i.reseal("docs");
+                    },
+                    "\\docs\\: the directory leads back to one already walked"},
+        ExfatDamage{"set_too_short",
+                    [](ExfatImage& i) {
+                        i.patch(i.set_offset("readme.txt") + 1, {1});
+                        i.reseal("readme.txt");
+                    },
+                    "a file entry set of 1 secondary entries (2 to 18 are possible) skipped"},
+        ExfatDamage{"unknown_critical_entry",
+                    [](ExfatImage& i) { i.patch(i.set_offset("readme.txt"), {0x86}); },
+                    "unknown critical directory entry of type 0x86 skipped"},
+        ExfatDamage{"upcase_checksum",
+                    [](ExfatImage& i) {
+                        // mkfs.exfat's root: label, bitmap, then the up-case table entry.
+                        i.patch(
+                            i.heap_offset() + std::uint64_t{i.root_cluster() - 2} * 4096 + 64 + 4,
+                            {0, 0, 0, 0});
+                    },
+                    "the up-case table's checksum does not match"},
+        ExfatDamage{"truncated_image",
+                    [](ExfatImage& i) { ASSERT_EQ(::truncate(i.path().c_str(), 40 << 20), 0); },
+                    "the image is truncated: it holds 41943040 of the volume's"}),
+    [](const testing::TestParamInfo<ExfatDamage>& info) { return std::string(info.param.name); });
+
+// A tree deeper than any path the map shows whole: the paths are shortened in their middle
+// and the walk ends.
+TEST(ExfatDeepTree, PathsAreShortenedAsOnFat) {
+    test::TempDir dir;
+    ExfatImage image(dir, "deep.img", 16 << 20, 512);
+    std::string path;
+    for (int level = 0; level < 40; ++level) {
+        path += (path.empty() ? "" : "/") + std::string(120, static_cast<char>('a' + level % 26));
+    }
+    image.folder(path);
+    image.file(path + "/last.txt", 10, ExfatImage::Layout::run);
+    image.write();
+    ASSERT_FALSE(HasFailure());
+    const Scan s = scan(dir, image.path());
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.map.entries.size(), 3u + 40u + 1u);
+    const test::MapEntry& last = s.map.entries.back();
+    EXPECT_LE(last.path.size(), 4096u);
+    EXPECT_NE(last.path.find("..."), std::string::npos);
+    EXPECT_EQ(last.path.substr(last.path.size() - 9), "\\last.txt");
+    EXPECT_EQ(last.path_number, 9);
+    EXPECT_NE(s.err.find("it is shown shortened in its middle"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace mirelt
