@@ -1,5 +1,5 @@
-// Any bytes as a volume: the scan ends in a map or in one ScanError, never a crash, a
-// hang or unbounded memory.
+// Any bytes as a FAT or exFAT volume: the scan ends in a map or in one ScanError, never a
+// crash, a hang or unbounded memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <streambuf>
 
 #include "scanner/block_source.h"
+#include "scanner/exfat_scan.h"
 #include "scanner/map_writer.h"
 #include "scanner/output_sink.h"
 #include "scanner/scan_error.h"
@@ -36,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NullSink sink;
     mirelt::MapWriter map(sink);
     try {
-        mirelt::scan_volume(source, "F:", mirelt::ScanOptions::from_bits(7), map, null_stream,
-                            null_stream);
+        mirelt::scan_any_volume(source, "F:", mirelt::ScanOptions::from_bits(7), map, null_stream,
+                                null_stream);
         map.finish();
     } catch (const mirelt::ScanError&) {
     }

@@ -76,6 +76,8 @@ ExfatImage::ExfatImage(const TempDir& dir, const std::string& name, std::uint64_
     const std::string volume = offset ? dir.file(name + ".volume") : path_;
     must_run("truncate -s " + std::to_string(size_bytes - offset) + " " + quote(volume) +
              " && mkfs.exfat -c " + std::to_string(cluster_bytes) +
+             // The default 1 MiB alignment does not fit a small volume.
+             (size_bytes - offset < (std::uint64_t{8} << 20) ? " -b 4K" : "") +
              (label.empty() ? "" : " -L " + quote(label)) + " " + quote(volume) + " >/dev/null");
     if (offset) {
         // A partition table of one exFAT partition (type 07h) in front of the volume.
