@@ -68,24 +68,32 @@ constexpr std::uint32_t end_of_chain = 0xFFFFFFFF;
 }  // namespace
 
 ExfatImage::ExfatImage(const TempDir& dir, const std::string& name, std::uint64_t size_bytes,
-                       std::uint32_t cluster_bytes, const std::string& label, std::uint64_t offset)
+                       std::uint32_t cluster_bytes, const std::string& label, std::uint64_t offset,
+                       Table table)
     : path_(dir.file(name)), offset_(offset), cluster_bytes_(cluster_bytes) {
     Node root;
     root.directory = true;
     nodes_.push_back(root);
     const std::string volume = offset ? dir.file(name + ".volume") : path_;
-    must_run("truncate -s " + std::to_string(size_bytes - offset) + " " + quote(volume) +
+    // A GUID partition table keeps its backup in the disk's last sectors.
+    const std::uint64_t volume_bytes =
+        size_bytes - offset - (table == Table::gpt && offset ? offset : 0);
+    must_run("truncate -s " + std::to_string(volume_bytes) + " " + quote(volume) +
              " && mkfs.exfat -c " + std::to_string(cluster_bytes) +
              // The default 1 MiB alignment does not fit a small volume.
-             (size_bytes - offset < (std::uint64_t{8} << 20) ? " -b 4K" : "") +
+             (volume_bytes < (std::uint64_t{8} << 20) ? " -b 4K" : "") +
              (label.empty() ? "" : " -L " + quote(label)) + " " + quote(volume) + " >/dev/null");
     if (offset) {
-        // A partition table of one exFAT partition (type 07h) in front of the volume.
-        must_run("truncate -s " + std::to_string(size_bytes) + " " + quote(path_) +
-                 " && dd if=" + quote(volume) + " of=" + quote(path_) + " bs=512 seek=" +
-                 std::to_string(offset / 512) + " conv=notrunc,sparse status=none && rm " +
-                 quote(volume) + " && echo 'start=" + std::to_string(offset / 512) +
-                 ", type=7' | sfdisk -q " + quote(path_) + " >/dev/null");
+        const std::string start = std::to_string(offset / 512);
+        const std::string script = table == Table::gpt
+                                       ? "label: gpt\nstart=" + start +
+                                             ", size=" + std::to_string(volume_bytes / 512) +
+                                             ", type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7\n"
+                                       : "start=" + start + ", type=7\n";
+        must_run("truncate -s " + std::to_string(size_bytes) + " " + quote(path_) + " && printf '" +
+                 script + "' | sfdisk -q " + quote(path_) + " >/dev/null && dd if=" +
+                 quote(volume) + " of=" + quote(path_) + " bs=512 seek=" + start +
+                 " conv=notrunc,sparse status=none && rm " + quote(volume));
     }
 }
 

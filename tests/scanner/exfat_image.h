@@ -22,11 +22,13 @@ class ExfatImage {
         fragmented,  // every other free cluster, with a FAT chain
     };
 
-    // mkfs.exfat with clusters of cluster_bytes on a sparse file of size_bytes, which
-    // starts with `offset` bytes before the volume (a partition's place).
+    enum class Table { mbr, gpt };
+    // mkfs.exfat with clusters of cluster_bytes on a sparse file of size_bytes. With an
+    // offset, the volume is a partition that starts there: in an MBR (type 07h) or a GUID
+    // partition table (basic data, the table's backup after it).
     ExfatImage(const TempDir& dir, const std::string& name, std::uint64_t size_bytes,
-               std::uint32_t cluster_bytes, const std::string& label = "",
-               std::uint64_t offset = 0);
+               std::uint32_t cluster_bytes, const std::string& label = "", std::uint64_t offset = 0,
+               Table table = Table::mbr);
 
     // Paths are "a/b/c"; folders on the way are made as chained folders.
     void folder(const std::string& path, Layout layout = Layout::chained);

@@ -346,5 +346,61 @@ TEST(ExfatDeepTree, PathsAreShortenedAsOnFat) {
     EXPECT_NE(s.err.find("it is shown shortened in its middle"), std::string::npos);
 }
 
+// Through a descriptor, as the viewer hands over a device: the volume is found whole, in
+// an MBR partition of type 07h, or in a GUID partition table's basic data partition; option
+// 4 prints the exFAT figures.
+struct Placement {
+    const char* name;
+    std::uint64_t offset;
+    ExfatImage::Table table;
+};
+
+std::ostream& operator<<(std::ostream& os, const Placement& p) {
+    return os << p.name;
+}
+
+class ExfatDescriptor : public testing::TestWithParam<Placement> {};
+
+TEST_P(ExfatDescriptor, FindsTheVolumeAndPrintsItsFigures) {
+    const Placement& p = GetParam();
+    test::TempDir dir;
+    ExfatImage image(dir, "disk.img", 48 << 20, 32768, "カメラ", p.offset, p.table);
+    image.file("DCIM/100CAMERA/IMG_0001.JPG", 100000, ExfatImage::Layout::run);
+    image.write();
+    ASSERT_FALSE(HasFailure());
+
+    const int fd = ::open(image.path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::ostringstream out, err;
+    const std::string map_file = dir.file("Mirelt_K.mxt");
+    const int status = run_mirelt7({"k:", "4", map_file, "--device-fd", std::to_string(fd)},
+                                   DriveSources{}, out, err);
+    ::close(fd);
+    ASSERT_EQ(status, 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    const std::string heap = std::to_string(image.heap_offset()) + " (0x";
+    for (const std::string& line :
+         {std::string("FAT type: exFAT"), std::string("bytes per cluster: 32768"),
+          "cluster heap offset: " + heap, std::string("allocation bitmap cluster: 2"),
+          std::string("volume label: カメラ"),
+          "data clusters: " + std::to_string(image.cluster_count())}) {
+        const std::string whole = line.back() == 'x' ? line : line + "\n";
+        EXPECT_NE(out.str().find(whole), std::string::npos) << line << "\n" << out.str();
+    }
+    const MapFile map = test::read_map(map_file);
+    const test::MapEntry* photo = map.find("\\DCIM\\100CAMERA\\IMG_0001.JPG");
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->clusters, image.clusters().at("DCIM/100CAMERA/IMG_0001.JPG"));
+    EXPECT_EQ(photo->path_number, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ExfatDescriptor,
+                         testing::Values(Placement{"whole", 0, ExfatImage::Table::mbr},
+                                         Placement{"mbr", 1 << 20, ExfatImage::Table::mbr},
+                                         Placement{"gpt", 1 << 20, ExfatImage::Table::gpt}),
+                         [](const testing::TestParamInfo<Placement>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace mirelt
