@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -401,6 +402,50 @@ INSTANTIATE_TEST_SUITE_P(Places, ExfatDescriptor,
                          [](const testing::TestParamInfo<Placement>& info) {
                              return std::string(info.param.name);
                          });
+
+#ifdef MIRELT_REPORT_PATH
+// A 256 GB card as mkfs.exfat lays it out (1,953,053 clusters of 128 KiB) with files past
+// 4 GiB, a run and a chain: the sizes are written whole and the viewer's loader reads the
+// whole map, counting every used cluster.
+TEST(ExfatLargeCard, SizesPast4GiBAndTheViewerLoadsTheMap) {
+    test::TempDir dir;
+    ExfatImage image(dir, "sdxc.img", 256000000000, 131072, "SDXC");
+    const std::uint64_t five_gib = std::uint64_t{5} << 30;
+    image.file("video/long take.mp4", five_gib + 12345, ExfatImage::Layout::run);
+    image.file("video/chained.mov", (std::uint64_t{9} << 29) + 1, ExfatImage::Layout::chained);
+    image.file("notes.txt", 4000, ExfatImage::Layout::fragmented);
+    image.write();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(image.cluster_count(), 1953053u) << "mkfs.exfat's layout drifted";
+
+    const Scan s = scan(dir, image.path(), "", "0");
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.err, "");
+    const test::MapEntry* take = s.map.find("\\video\\long take.mp4");
+    ASSERT_NE(take, nullptr);
+    EXPECT_EQ(take->size, five_gib + 12345);
+    EXPECT_EQ(take->clusters, image.clusters().at("video/long take.mp4"));
+    EXPECT_EQ(s.map.find("\\video\\chained.mov")->size, (std::uint64_t{9} << 29) + 1);
+
+    const std::string report_dir = dir.file("viewer");
+    ASSERT_EQ(::mkdir(report_dir.c_str(), 0700), 0);
+    test::must_run("cp " + test::quote(MIRELT_REPORT_PATH) + " " + test::quote(report_dir));
+    const test::ChildOutcome report = test::run(test::quote(report_dir + "/mirelt-report") + " " +
+                                                test::quote(dir.file("Mirelt_F.mxt")));
+    ASSERT_EQ(report.status, 0) << report.out.substr(0, 2000);
+    EXPECT_EQ(report.out.find("message\t"), std::string::npos);
+    const std::uint32_t used = image.used_clusters();
+    EXPECT_NE(report.out.find("drive\tF:\t512\t131072\t" + std::to_string(1953053 - used) +
+                              "\t1953053\n"),
+              std::string::npos)
+        << report.out.substr(0, 600);
+    // The totals row ends in the clusters counted.
+    const std::size_t totals = report.out.find("table\t7\t");
+    ASSERT_NE(totals, std::string::npos);
+    const std::string row = report.out.substr(totals, report.out.find('\n', totals) - totals);
+    EXPECT_EQ(row.substr(row.rfind('\t') + 1), std::to_string(used)) << row;
+}
+#endif
 
 }  // namespace
 }  // namespace mirelt
