@@ -1,12 +1,14 @@
 // An ordinary drive of today, as a real image: a sparse 3 GiB FAT32 volume made with
 // mkfs.fat holding a video of more than 32,767 clusters and a folder of 3,000 photos
 // (mcopy), scanned by mirelt7 and loaded by mirelt-report. Byte counts past 32 bits, a
-// five-digit hex count and a histogram bin of thousands all load and show exactly.
+// five-digit hex count and a histogram bin of thousands all load and show exactly; and a
+// 4 GiB stick of a million clusters, whose map loads whole.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,6 +62,20 @@ bool fsck_counts(const std::string& image, long long& used, long long& total) {
     return static_cast<bool>(in >> used >> slash >> total) && slash == '/';
 }
 
+// A portable install: both programs beside the mtools.conf that names the image as
+// drive `letter`; then mirelt7 scans it into `map` without a warning.
+void install_and_scan(test::TempDir& dir, const std::string& image, char letter,
+                      const std::string& map) {
+    const fs::path d = dir.path();
+    dir.write("mtools.conf", std::string("drive ") + letter + ": file=\"" + image + "\"\n");
+    for (const char* program : {MIRELT7_PATH, MIRELT_REPORT_PATH})
+        fs::copy_file(program, d / fs::path(program).filename());
+    const test::ChildOutcome scan =
+        test::run_child({(d / "mirelt7").string(), std::string(1, letter) + ":", "0", map});
+    ASSERT_EQ(scan.status, 0) << scan.out;
+    EXPECT_NE(scan.out.find(", 0 warnings"), std::string::npos) << scan.out;
+}
+
 TEST(LargeDrive, ThreeGiBFat32ScansAndLoadsWithEveryFigureExact) {
     test::TempDir dir("large-drive");
     const fs::path d = dir.path();
@@ -98,14 +114,8 @@ TEST(LargeDrive, ThreeGiBFat32ScansAndLoadsWithEveryFigureExact) {
     ASSERT_GT(total * kClusterBytes, 1LL << 31) << "past what 32-bit byte counts held";
     ASSERT_GT(total, 0xFFFF) << "a count of five hex digits";
 
-    // A portable install: both programs beside the mtools.conf that names the image.
-    dir.write("mtools.conf", "drive f: file=\"" + image + "\"\n");
-    for (const char* program : {MIRELT7_PATH, MIRELT_REPORT_PATH})
-        fs::copy_file(program, d / fs::path(program).filename());
     const std::string map = (d / "Mirelt_F.mxt").string();
-    const test::ChildOutcome scan = test::run_child({(d / "mirelt7").string(), "f:", "0", map});
-    ASSERT_EQ(scan.status, 0) << scan.out;
-    EXPECT_NE(scan.out.find(", 0 warnings"), std::string::npos) << scan.out;
+    ASSERT_NO_FATAL_FAILURE(install_and_scan(dir, image, 'f', map));
 
     const test::ChildOutcome report = test::run_child({(d / "mirelt-report").string(), map});
     ASSERT_EQ(report.status, 0) << report.out;
@@ -135,6 +145,107 @@ TEST(LargeDrive, ThreeGiBFat32ScansAndLoadsWithEveryFigureExact) {
     EXPECT_EQ(report_value(out, "table\t1"), "0\t3000\t0\t0\t3000");
     const std::string totals = report_value(out, "table\t7");
     EXPECT_TRUE(totals.ends_with("\t" + std::to_string(used))) << totals;
+}
+
+// A 24-bit BMP as the viewer writes it: rows bottom up, each padded to 4 bytes.
+struct Bmp {
+    int width = 0, height = 0;
+    std::string bytes;
+    std::uint32_t rgb(int x, int y) const {
+        const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+        const std::size_t at =
+            54 + static_cast<std::size_t>(height - 1 - y) * row + static_cast<std::size_t>(x) * 3;
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+        return std::uint32_t{byte(at + 2)} << 16 | std::uint32_t{byte(at + 1)} << 8 | byte(at);
+    }
+};
+
+Bmp read_bmp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Bmp b;
+    b.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (b.bytes.size() < 54) return b;
+    const auto le32 = [&](std::size_t i) {
+        std::int32_t v = 0;
+        std::memcpy(&v, b.bytes.data() + i, 4);
+        return v;
+    };
+    b.width = le32(18);
+    b.height = le32(22);
+    return b;
+}
+
+// A 4 GiB stick as mkfs.fat formats it (FAT32, 4 KiB clusters, about a million of
+// them): scanned, its map loads whole, with the last cluster's row, the end marker and
+// a left ruler thinned to labels that stand apart.
+TEST(LargeDrive, FourGiBFat32LoadsItsWholeMap) {
+    test::TempDir dir("large-drive");
+    const fs::path d = dir.path();
+    setenv("MTOOLSRC", dir.write("mtoolsrc", "mtools_skip_check=1\n").c_str(), 1);
+    const std::string image = (d / "stick.img").string();
+    fs::resize_file(dir.write("stick.img", ""), 4LL << 30);
+    ASSERT_NO_FATAL_FAILURE(test::run_tool({"/sbin/mkfs.fat", "-F", "32", "-n", "STICK", image}));
+    { std::ofstream(d / "NOTE.TXT", std::ios::binary) << std::string(10000, 'n'); }
+    ASSERT_NO_FATAL_FAILURE(
+        test::run_tool({"/usr/bin/mcopy", "-i", image, (d / "NOTE.TXT").string(), "::"}));
+    long long used = 0, total = 0;
+    ASSERT_TRUE(fsck_counts(image, used, total));
+    ASSERT_GT(total, 523255) << "past the old 16-bit map";
+
+    const std::string map = (d / "Mirelt_G.mxt").string();
+    ASSERT_NO_FATAL_FAILURE(install_and_scan(dir, image, 'g', map));
+    fs::remove(image);
+
+    const std::string bmp = (d / "map.bmp").string();
+    const test::ChildOutcome report =
+        test::run_child({(d / "mirelt-report").string(), map, "--map", bmp, "--owner", "3"});
+    ASSERT_EQ(report.status, 0) << report.out;
+    const std::string& out = report.out;
+    EXPECT_EQ(out.find("\nmessage\t"), std::string::npos) << out;
+    EXPECT_EQ(report_value(out, "Text4"), "クラスタ総数 = " + hex(total) + "H");
+    EXPECT_EQ(report_value(out, "Text12"), "(" + grouped(used) + ")");
+    EXPECT_EQ(report_value(out, "owner\t3"), "0\t0:\\NOTE.TXT\t1\t3");
+
+    // The left ruler: "00H" first, then every 2^s-th band, all apart; the last band
+    // labelled lies on the map.
+    std::istringstream lines(out);
+    std::vector<std::pair<std::string, std::pair<int, int>>> left;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("ruler\tleft\t")) continue;
+        std::istringstream f(line.substr(11));
+        std::string text;
+        int x = 0, y = 0, w = 0, h = 0;
+        std::getline(f, text, '\t');
+        f >> x >> y >> w >> h;
+        left.push_back({text, {y, h}});
+    }
+    ASSERT_GE(left.size(), 5u);
+    EXPECT_EQ(left.front().first, "00H");
+    EXPECT_EQ(left.back().first, "×100");
+    const long long step = std::stoll(left[1].first, nullptr, 16) / 32;
+    EXPECT_GT(step, 1) << "thinned";
+    EXPECT_EQ(step & (step - 1), 0);
+    for (std::size_t i = 1; i + 1 < left.size(); ++i) {
+        EXPECT_EQ(std::stoll(left[i].first, nullptr, 16), static_cast<long long>(i) * step * 32);
+        EXPECT_GE(left[i].second.first, left[i - 1].second.first + left[i - 1].second.second);
+    }
+    EXPECT_LE(static_cast<long long>(left.size() - 2) * step * 8192, total + 1);
+
+    // The map's picture: the root's and the note's red cells at the top, the end marker's teal at
+    // the bottom right, black between.
+    const Bmp picture = read_bmp(bmp);
+    ASSERT_GT(picture.width, 500);
+    ASSERT_GT(picture.height, 300);
+    const auto count = [&](std::uint32_t want, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < picture.width; ++x) n += picture.rgb(x, y) == want;
+        return n;
+    };
+    EXPECT_GT(count(0xff0000u, 0, 3), 0) << "path 0 is red";
+    EXPECT_GT(count(0x008080u, picture.height - 2, picture.height), 0) << "end marker";
+    EXPECT_EQ(count(0x000000u, picture.height / 2 - 5, picture.height / 2 + 5), picture.width * 10)
+        << "free clusters";
 }
 
 }  // namespace
