@@ -74,11 +74,15 @@ class GrowingArray {
         data_ = nullptr;
         size_ = capacity_ = 0;
     }
-    void shrink_to_fit() {
+    // Gives back the room not used; where the allocator cannot, the array keeps it.
+    void shrink_to_fit() noexcept {
         if (size_ == 0) {
             release();
         } else if (size_ < capacity_) {
-            reallocate(size_);
+            if (void* moved = std::realloc(data_, size_ * sizeof(T))) {
+                data_ = static_cast<T*>(moved);
+                capacity_ = size_;
+            }
         }
     }
 

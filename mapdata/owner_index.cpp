@@ -250,13 +250,21 @@ std::optional<OwnerIndex::Listed> OwnerIndex::listed(std::int32_t cluster) const
 
 void OwnerIndex::finish_load() {
     run_open_ = false;
+    // Growth left room at the arrays' ends; nothing more comes.
+    records_.shrink_to_fit();
+    entry_runs_.shrink_to_fit();
+    entry_np_.shrink_to_fit();
+    run_first_.shrink_to_fit();
+    run_listing_.shrink_to_fit();
+    fragmented_sizes_.shrink_to_fit();
     const std::size_t closed = closed_runs();
-    if (pieced_runs_ == closed) return;
-    // Sorted as during the load, then the pieces made in the order's own place: nothing
-    // needs the order once every run is in.
+    // A few new runs are merged into the order as a question would merge them; otherwise
+    // every run is sorted afresh and the pieces made in the order's own place. Either
+    // way the order goes: nothing needs it once every run is in.
     if (closed - pieced_runs_ <= kUnsortedRuns) {
         sort_new_runs();
         by_first_.release();
+        pieces_.shrink_to_fit();
         return;
     }
     clear_pieces();
@@ -327,11 +335,19 @@ std::vector<OwnerIndex::Fragmented> OwnerIndex::fragmented() const {
     return out;
 }
 
+OwnerIndex::MemoryUse OwnerIndex::memory_use() const {
+    MemoryUse use;
+    use.runs = run_first_.capacity_bytes() + run_listing_.capacity_bytes() +
+               by_first_.capacity_bytes() + pieces_.capacity_bytes() + clipped_.capacity_bytes();
+    use.entries = entry_runs_.capacity_bytes() + entry_np_.capacity_bytes();
+    use.records = records_.memory_bytes();
+    use.other = overlaps_.capacity_bytes() + fragmented_sizes_.capacity_bytes();
+    return use;
+}
+
 std::size_t OwnerIndex::memory_bytes() const {
-    return records_.memory_bytes() + entry_runs_.capacity_bytes() + entry_np_.capacity_bytes() +
-           run_first_.capacity_bytes() + run_listing_.capacity_bytes() +
-           fragmented_sizes_.capacity_bytes() + by_first_.capacity_bytes() +
-           pieces_.capacity_bytes() + clipped_.capacity_bytes() + overlaps_.capacity_bytes();
+    const MemoryUse use = memory_use();
+    return use.runs + use.entries + use.records + use.other;
 }
 
 }  // namespace mirelt

@@ -159,7 +159,14 @@ class OwnerIndex {
     std::size_t listing_count() const { return listings_; }
     std::size_t run_count() const { return run_first_.size(); }
 
-    // Bytes held, for the benchmarks.
+    // Bytes held, for the benchmarks: in all, and by what they hold.
+    struct MemoryUse {
+        std::size_t runs = 0;     // the runs and the pieces that find them
+        std::size_t entries = 0;  // each entry's first run and path number
+        std::size_t records = 0;  // the entries' text
+        std::size_t other = 0;    // overlaps, fragmented entries' sizes
+    };
+    MemoryUse memory_use() const;
     std::size_t memory_bytes() const;
 
   private:

@@ -108,6 +108,11 @@ const std::string& RecordTexts::Cursor::at(std::size_t index) {
     return text_;
 }
 
+void RecordTexts::shrink_to_fit() noexcept {
+    bytes_.shrink_to_fit();
+    blocks_.shrink_to_fit();
+}
+
 std::size_t RecordTexts::memory_bytes() const {
     return bytes_.capacity_bytes() + blocks_.capacity_bytes() + last_.capacity();
 }

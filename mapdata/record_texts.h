@@ -21,6 +21,7 @@ class RecordTexts {
     std::size_t size() const { return count_; }
     std::string at(std::size_t index) const;
     std::size_t memory_bytes() const;
+    void shrink_to_fit() noexcept;
 
     // Reads records in ascending order, each after the last without starting again from
     // its block: for lists in map order.

@@ -53,9 +53,16 @@ void BM_FullLoad(benchmark::State& state) {
     if (display.failed()) state.SkipWithError("the map failed to load");
     state.counters["clusters_counted"] = app.stats.cat_table[kTotalsRow][kTotal];
     // The owner index: what it holds, and its runs, so the memory per run shows.
-    state.counters["index_mib"] = static_cast<double>(app.owners.memory_bytes()) / 1048576.0;
-    state.counters["entries"] = static_cast<double>(app.owners.entry_count());
-    state.counters["runs"] = static_cast<double>(app.owners.run_count());
+    const OwnerIndex& owners = app.owners;
+    const OwnerIndex::MemoryUse use = owners.memory_use();
+    state.counters["index_mib"] = static_cast<double>(owners.memory_bytes()) / 1048576.0;
+    state.counters["entries"] = static_cast<double>(owners.entry_count());
+    state.counters["runs"] = static_cast<double>(owners.run_count());
+    const auto per = [](std::size_t bytes, std::size_t n) {
+        return n == 0 ? 0.0 : static_cast<double>(bytes) / static_cast<double>(n);
+    };
+    state.counters["bytes_per_run"] = per(use.runs, owners.run_count());
+    state.counters["bytes_per_entry"] = per(use.entries + use.records, owners.entry_count());
     set_counters(state, path);
 }
 

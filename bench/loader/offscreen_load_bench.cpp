@@ -55,6 +55,7 @@ BENCHMARK(BM_OffscreenWindowLoad)
     ->Arg(4096)
     ->Arg(65000)
     ->Arg(520000)
+    ->Arg(4000000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -535,6 +535,7 @@ TEST(QuitDuringLoad, EndsAtOnce) {
 // the program.
 constexpr const char* kWindowQuitChildVariable = "MIRELT_TEST_WINDOW_QUIT_CHILD";
 constexpr const char* kWindowQuitByVariable = "MIRELT_TEST_WINDOW_QUIT_BY";
+constexpr const char* kWindowQuitAfterVariable = "MIRELT_TEST_WINDOW_QUIT_AFTER";
 
 TEST(QuitDuringWindowLoad, ChildScenario) {
     const char* dir = std::getenv(kWindowQuitChildVariable);
@@ -548,9 +549,17 @@ TEST(QuitDuringWindowLoad, ChildScenario) {
     auto action = [&](const char* name) {
         return window.menuBar()->findChild<QAction*>(QString::fromLatin1(name));
     };
-    QTimer::singleShot(0, &window, [&] {
+    // At the first turn of the event loop, or on a large map at the first turn after that
+    // many clusters were read.
+    const char* after = std::getenv(kWindowQuitAfterVariable);
+    const std::size_t listings = after ? std::stoul(after) : 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, &window, [&] {
+        if (window.state().owners.listing_count() < listings) return;
+        turn.stop();
         std::printf("during load: scan %d open %d quit %d\n", action("serchItem0")->isEnabled(),
                     action("dsp_clust")->isEnabled(), action("serchItem2")->isEnabled());
+        std::printf("clusters read: %zu\n", window.state().owners.listing_count());
         std::fflush(stdout);
         const char* by = std::getenv(kWindowQuitByVariable);
         if (by && std::string(by) == "close") {
@@ -559,10 +568,36 @@ TEST(QuitDuringWindowLoad, ChildScenario) {
             action("serchItem2")->trigger();
         }
     });
+    turn.start(0);
     window.show();
     window.menus().disp_map(std::string(dir) + "/Mirelt_D.mxt");
     std::puts("load finished");
     FAIL() << "quit did not end the program";
+}
+
+struct WindowQuit {
+    std::string out;
+    int exit_code = -1;
+    bool normal_exit = false;
+};
+
+WindowQuit quit_window_load(const QString& dir, const char* by, const char* after = nullptr) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kWindowQuitChildVariable), dir);
+    env.insert(QString::fromLatin1(kWindowQuitByVariable), QString::fromLatin1(by));
+    if (after)
+        env.insert(QString::fromLatin1(kWindowQuitAfterVariable), QString::fromLatin1(after));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=QuitDuringWindowLoad.ChildScenario")});
+    WindowQuit quit;
+    if (!child.waitForStarted() || !child.waitForFinished(60000)) return quit;
+    quit.out = child.readAllStandardOutput().toStdString();
+    quit.exit_code = child.exitCode();
+    quit.normal_exit = child.exitStatus() == QProcess::NormalExit;
+    return quit;
 }
 
 TEST(QuitDuringWindowLoad, EndsAtOnce) {
@@ -577,22 +612,50 @@ TEST(QuitDuringWindowLoad, EndsAtOnce) {
     }
     for (const char* by : {"menu", "close"}) {
         SCOPED_TRACE(by);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kWindowQuitChildVariable), dir.path());
-        env.insert(QString::fromLatin1(kWindowQuitByVariable), QString::fromLatin1(by));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=QuitDuringWindowLoad.ChildScenario")});
-        ASSERT_TRUE(child.waitForStarted());
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const std::string out = child.readAllStandardOutput().toStdString();
-        EXPECT_NE(out.find("during load: scan 0 open 0 quit 1"), std::string::npos) << out;
-        EXPECT_EQ(out.find("load finished"), std::string::npos) << out;
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << out;
+        const WindowQuit quit = quit_window_load(dir.path(), by);
+        EXPECT_NE(quit.out.find("during load: scan 0 open 0 quit 1"), std::string::npos)
+            << quit.out;
+        EXPECT_EQ(quit.out.find("load finished"), std::string::npos) << quit.out;
+        EXPECT_TRUE(quit.normal_exit);
+        EXPECT_EQ(quit.exit_code, 0) << quit.out;
     }
+}
+
+TEST(QuitDuringWindowLoad, EndsAtOnceInTheMiddleOfALargeMap) {
+    if (std::getenv(kWindowQuitChildVariable)) GTEST_SKIP();
+    // A 256 GiB drive's map: 64 million clusters, 4 million of them listed (40 MB), in
+    // 4,000 files of 1,000 clusters spread over the drive.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int kFiles = 4000, kClustersEach = 1000;
+    {
+        QFile map(QDir(dir.path()).filePath("Mirelt_D.mxt"));
+        ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+        map.write("0/D:\\\r\n512\r\n4096\r\n60000000\r\n64000000\r\n");
+        QByteArray chunk;
+        for (int f = 0; f < kFiles; ++f) {
+            chunk += "1:\\F" + QByteArray::number(f) + ".BIN\r\n4096000\r\n";
+            const int first = 2 + f * 16000;
+            for (int c = first; c < first + kClustersEach; ++c)
+                chunk += QByteArray::number(c) + "\r\n";
+            if (chunk.size() > (1 << 20)) {
+                ASSERT_EQ(map.write(chunk), chunk.size());
+                chunk.clear();
+            }
+        }
+        ASSERT_EQ(map.write(chunk), chunk.size());
+    }
+    const WindowQuit quit = quit_window_load(dir.path(), "menu", "1000000");
+    EXPECT_NE(quit.out.find("during load: scan 0 open 0 quit 1"), std::string::npos) << quit.out;
+    EXPECT_EQ(quit.out.find("load finished"), std::string::npos) << quit.out;
+    // The quit came while the load was in its middle, not after it.
+    const std::size_t at = quit.out.find("clusters read: ");
+    ASSERT_NE(at, std::string::npos) << quit.out;
+    const std::size_t read = std::stoul(quit.out.substr(at + 15));
+    EXPECT_GE(read, 1000000u);
+    EXPECT_LT(read, std::size_t{kFiles} * kClustersEach);
+    EXPECT_TRUE(quit.normal_exit);
+    EXPECT_EQ(quit.exit_code, 0) << quit.out;
 }
 
 }  // namespace
