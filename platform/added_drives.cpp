@@ -1,6 +1,8 @@
 #include "platform/added_drives.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <optional>
 
@@ -18,6 +20,63 @@ std::string added_drive_line(char letter, const std::string& file, int partition
     line += ": file=\"" + file + "\"";
     if (partition > 0) line += " partition=" + std::to_string(partition);
     return line + "\n";
+}
+
+std::string remembered_device_line(const RememberedDevice& device) {
+    if (device.uuid.empty() || device.letter < 'A' || device.letter > 'Z' ||
+        device.uuid.find_first_of(" \t\r\n\"#=") != std::string::npos)
+        return {};
+    std::string line = "#device ";
+    line += static_cast<char>(std::tolower(static_cast<unsigned char>(device.letter)));
+    return line + ": uuid=" + device.uuid + " size=" + std::to_string(device.size) + "\n";
+}
+
+namespace {
+
+std::optional<RememberedDevice> remembered_device(std::string_view line) {
+    constexpr std::string_view head = "#device ";
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (!line.starts_with(head)) return std::nullopt;
+    line.remove_prefix(head.size());
+    if (line.size() < 2 || line[1] != ':' || !std::isalpha(static_cast<unsigned char>(line[0])))
+        return std::nullopt;
+    RememberedDevice device;
+    device.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+    line.remove_prefix(2);
+    while (!line.empty()) {
+        while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+        const std::size_t end = std::min(line.find(' '), line.size());
+        const std::string_view word = line.substr(0, end);
+        line.remove_prefix(end);
+        if (word.starts_with("uuid=")) {
+            device.uuid = std::string(word.substr(5));
+        } else if (word.starts_with("size=")) {
+            const std::string_view digits = word.substr(5);
+            const auto [at, ec] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), device.size);
+            if (ec != std::errc() || at != digits.data() + digits.size()) return std::nullopt;
+        }
+    }
+    if (device.uuid.empty()) return std::nullopt;
+    return device;
+}
+
+}  // namespace
+
+std::vector<RememberedDevice> parse_remembered_devices(std::string_view text) {
+    std::vector<RememberedDevice> devices;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        if (auto device = remembered_device(text.substr(0, end))) devices.push_back(*device);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return devices;
+}
+
+std::vector<RememberedDevice> read_remembered_devices(const std::string& conf) {
+    std::string why;
+    const std::optional<std::string> text = read_regular_file(conf, kMaxConfigBytes, why);
+    return text ? parse_remembered_devices(*text) : std::vector<RememberedDevice>{};
 }
 
 std::string append_added_drive(const std::string& conf, const std::string& line) {

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 
+#include "platform/added_drives.h"
 #include "platform/mount_table.h"
 #include "platform/mtools_config.h"
 
@@ -117,6 +118,19 @@ class Table {
         put(std::move(drive));
         return true;
     }
+    // Gives the drive the first free letter from C: that `avoid` does not mark, else the
+    // first free one; false when none is left.
+    bool put_free(Drive drive, const std::array<bool, 26>& avoid) {
+        for (const bool avoiding : {true, false}) {
+            for (char letter = 'C'; letter <= 'Z'; ++letter) {
+                if (taken(letter) || (avoiding && avoid[letter - 'A'])) continue;
+                drive.letter = letter;
+                put(std::move(drive));
+                return true;
+            }
+        }
+        return false;
+    }
     std::vector<Drive> sorted() {
         std::vector<Drive> drives;
         drives.reserve(by_letter_.size());
@@ -133,6 +147,48 @@ class Table {
     std::map<char, Held> by_letter_;
     char next_ = 'C';
 };
+
+std::vector<RememberedDevice> remembered_devices(const DriveSources& sources) {
+    if (sources.added_file.empty()) return {};
+    return read_remembered_devices(sources.added_file);
+}
+
+char remembered_letter(const std::vector<RememberedDevice>& remembered, const Drive& device) {
+    if (device.uuid.empty()) return 0;
+    for (const RememberedDevice& r : remembered) {
+        if (r.uuid == device.uuid && r.size == device.size) return r.letter;
+    }
+    return 0;
+}
+
+// A listed device that is configured or added as a whole is that drive, reached through
+// the service when its file cannot be opened. The others keep the letters they had while
+// those are free, and new ones take letters no device has had while there are some.
+void put_listed_devices(Table& table, std::vector<Drive>& listed,
+                        const std::vector<RememberedDevice>& remembered) {
+    std::array<bool, 26> had{};
+    for (const RememberedDevice& r : remembered) had[r.letter - 'A'] = true;
+    std::vector<Drive*> fresh;
+    for (Drive& device : listed) {
+        Drive* known = table.holding(device.file);
+        if (known && known->partition == 0 && known->offset == 0) {
+            known->udisks_object = device.udisks_object;
+            continue;
+        }
+        if (known) continue;
+        device.origin = DriveOrigin::listed;
+        const char letter = remembered_letter(remembered, device);
+        if (letter != 0 && !table.taken(letter)) {
+            device.letter = letter;
+            table.put(std::move(device));
+        } else {
+            fresh.push_back(&device);
+        }
+    }
+    for (Drive* device : fresh) {
+        if (!table.put_free(std::move(*device), had)) break;
+    }
+}
 
 }  // namespace
 
@@ -180,9 +236,24 @@ std::vector<Drive> build_drive_table(const DriveSources& sources,
         if (!table.put_next(std::move(drive))) break;
     }
 
+    // A mounted device that the service lists is lettered as a listed device, so that it
+    // keeps its letter when it is mounted or unmounted.
+    std::vector<Drive> listed = sources.listed;
+    std::vector<FileIdentity> listed_ids;
+    listed_ids.reserve(listed.size());
+    for (const Drive& device : listed) listed_ids.emplace_back(device.file);
     if (!sources.mounts_file.empty()) {
         for (const FatMount& mount : read_fat_mounts(sources.mounts_file)) {
-            if (!exists(mount.device) || table.holding(mount.device)) continue;
+            const FileIdentity identity(mount.device);
+            if (!identity.exists || table.holding(mount.device, identity)) continue;
+            const auto device =
+                std::find_if(listed_ids.begin(), listed_ids.end(),
+                             [&](const FileIdentity& id) { return id.same(identity); });
+            if (device != listed_ids.end()) {
+                Drive& as_listed = listed[static_cast<std::size_t>(device - listed_ids.begin())];
+                if (as_listed.mount_point.empty()) as_listed.mount_point = mount.mount_point;
+                continue;
+            }
             Drive drive;
             drive.file = mount.device;
             drive.mount_point = mount.mount_point;
@@ -191,21 +262,20 @@ std::vector<Drive> build_drive_table(const DriveSources& sources,
             if (!table.put_next(std::move(drive))) break;
         }
     }
-
-    // A listed device that is mounted or configured as a whole is that drive, reached
-    // through the service when its file cannot be opened.
-    for (const Drive& device : sources.listed) {
-        Drive* known = table.holding(device.file);
-        if (known && known->partition == 0 && known->offset == 0) {
-            known->udisks_object = device.udisks_object;
-            continue;
-        }
-        if (known) continue;
-        Drive drive = device;
-        drive.origin = DriveOrigin::listed;
-        if (!table.put_next(std::move(drive))) break;
-    }
+    put_listed_devices(table, listed, remembered_devices(sources));
     return table.sorted();
+}
+
+std::string remember_device_letters(const std::string& conf, const std::vector<Drive>& drives) {
+    if (conf.empty()) return {};
+    const std::vector<RememberedDevice> remembered = read_remembered_devices(conf);
+    std::string lines;
+    for (const Drive& drive : drives) {
+        if (drive.origin != DriveOrigin::listed || remembered_letter(remembered, drive) != 0)
+            continue;
+        lines += remembered_device_line({drive.letter, drive.uuid, drive.size});
+    }
+    return lines.empty() ? std::string() : append_added_drive(conf, lines);
 }
 
 bool is_drive_designator(std::string_view text) {

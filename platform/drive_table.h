@@ -29,6 +29,11 @@ struct Drive {
     // The block device's object on the system bus when UDisks2 lists it: the way in for a
     // user who cannot open the device file.
     std::string udisks_object;
+    // What tells listed devices apart: their size in bytes and node ("sdb1"), and the
+    // volume's UUID, by which a device keeps its letter.
+    std::uint64_t size = 0;
+    std::string node;
+    std::string uuid;
     DriveOrigin origin = DriveOrigin::configured;
 
     std::string designator() const { return std::string(1, letter) + ":"; }
@@ -45,8 +50,9 @@ struct DriveSources {
     // for none.
     std::string added_file = {};
     // Block devices listed by a system service, in its order, with file, label and
-    // udisks_object set (letters are given here). One that is the file of a drive already
-    // in the table only marks that drive with its object.
+    // udisks_object set (letters are given here). One that is the file of a configured or
+    // added drive only marks that drive with its object; a mounted one is lettered as a
+    // listed device, with its mount point.
     std::vector<Drive> listed = {};
 };
 
@@ -60,13 +66,20 @@ std::string added_drives_file();
 DriveSources default_drive_sources(const std::string& app_dir);
 
 // Drives sorted by letter; only those whose file exists (a listed device is taken as the
-// service gives it). Mounts, then listed devices, take the free letters from C: on.
+// service gives it). Mounts, then listed devices, take the free letters from C: on. A
+// listed device that the added file remembers (by UUID and size) gets its letter again
+// while that letter is free; the others take free letters that no remembered device has
+// had, and those only when no other is left.
 // faults, when given, receives the drive lines that name a letter but cannot be used.
 std::vector<Drive> build_drive_table(const DriveSources& sources,
                                      std::vector<DriveLineFault>* faults = nullptr);
 
 // True for a letter (A to Z, either case) followed by a colon.
 bool is_drive_designator(std::string_view text);
+
+// Remembers in `conf` (the added file) the letter of each listed device of the table
+// with a UUID that it does not remember yet. Returns "" or why it could not.
+std::string remember_device_letters(const std::string& conf, const std::vector<Drive>& drives);
 
 // Case-insensitive lookup by "x:" or "x"; nullptr when absent.
 const Drive* find_drive(const std::vector<Drive>& drives, std::string_view designator);

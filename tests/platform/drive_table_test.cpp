@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "platform/added_drives.h"
 #include "platform/mount_table.h"
 #include "tests/support/temp_dir.h"
 
@@ -162,16 +163,106 @@ TEST_F(DriveTable, ListedDevicesFollowTheMountsAndAppearOnce) {
     EXPECT_EQ(drives[0].udisks_object, path + "sdc");
     EXPECT_EQ(drives[0].label, "sdc") << "a configured drive keeps its label";
     EXPECT_EQ(drives[0].origin, DriveOrigin::configured);
+    // A mounted device is lettered as the listed device it is, with its mount point.
     EXPECT_EQ(drives[1].file, mounted);
-    EXPECT_EQ(drives[1].label, "/media/STICK");
+    EXPECT_EQ(drives[1].label, "STICK");
+    EXPECT_EQ(drives[1].mount_point, "/media/STICK");
     EXPECT_EQ(drives[1].udisks_object, path + "sdb1");
-    EXPECT_EQ(drives[1].origin, DriveOrigin::mounted);
+    EXPECT_EQ(drives[1].origin, DriveOrigin::listed);
     EXPECT_EQ(drives[2].file, parted);
     EXPECT_EQ(drives[2].udisks_object, "");
     EXPECT_EQ(drives[3].file, fresh);
     EXPECT_EQ(drives[3].label, "NEW");
     EXPECT_EQ(drives[3].origin, DriveOrigin::listed);
     EXPECT_EQ(drives[4].udisks_object, path + "sdf1");
+}
+
+Drive device(const std::string& file, const std::string& uuid, std::uint64_t size) {
+    Drive d = listed(file, "STICK", "/org/freedesktop/UDisks2/block_devices/" + file);
+    d.uuid = uuid;
+    d.size = size;
+    return d;
+}
+
+// A device keeps the letter it got (by UUID and size) while it is free, across
+// unplugging and restarts; a new device takes a letter no device has had while one is
+// left. Each case is a run of the viewer on the devices present, with drives.conf kept.
+TEST_F(DriveTable, DevicesKeepTheirLettersAcrossRuns) {
+    const std::string a = image("a"), b = image("b"), c = image("c"), mounted = image("m");
+    const std::string conf = dir.file("drives.conf");
+    struct Run {
+        const char* what;
+        std::vector<Drive> devices;
+        std::string configured;  // letters an mtools file takes, beside C:
+        const char* expected;    // file names by letter, "-" for a configured drive
+    };
+    const Run runs[] = {
+        {"first run", {device(a, "AAAA-0001", 64), device(b, "BBBB-0002", 64)}, "", "C- Da Eb"},
+        {"a unplugged: b stays at E:", {device(b, "BBBB-0002", 64)}, "", "C- Eb"},
+        {"c is new: not D:, which a had",
+         {device(b, "BBBB-0002", 64), device(c, "CCCC-0003", 64)},
+         "",
+         "C- Eb Fc"},
+        {"a back", {device(a, "AAAA-0001", 64), device(b, "BBBB-0002", 64)}, "", "C- Da Eb"},
+        {"same UUID, other size: another device", {device(c, "AAAA-0001", 128)}, "", "C- Gc"},
+        {"D: taken by a configuration: a moves for now",
+         {device(a, "AAAA-0001", 64)},
+         "d",
+         "C- D- Ha"},
+        {"D: free again", {device(a, "AAAA-0001", 64)}, "", "C- Da"},
+        {"no UUID: nothing kept", {device(a, "", 64)}, "", "C- Ha"},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        std::string lines = drive_line('c', image("conf.img"));
+        for (char l : run.configured) lines += drive_line(l, image("conf2.img"));
+        DriveSources sources{{config("c.conf", lines)}, ""};
+        sources.added_file = conf;
+        sources.listed = run.devices;
+        const auto drives = build_drive_table(sources);
+        std::string shown;
+        for (const Drive& d : drives) {
+            if (!shown.empty()) shown += ' ';
+            shown += d.letter;
+            shown += d.origin == DriveOrigin::listed ? d.file.substr(d.file.size() - 1) : "-";
+        }
+        EXPECT_EQ(shown, run.expected);
+        EXPECT_EQ(remember_device_letters(conf, drives), "");
+    }
+    // Each device once, with the letter it first got; mtools reads the lines as comments.
+    EXPECT_EQ(test::read_file(conf),
+              "#device d: uuid=AAAA-0001 size=64\n#device e: uuid=BBBB-0002 size=64\n"
+              "#device f: uuid=CCCC-0003 size=64\n#device g: uuid=AAAA-0001 size=128\n");
+    EXPECT_TRUE(read_mtools_config(conf).empty());
+
+    // Once every letter has been had, a new device takes a free one all the same.
+    std::string full;
+    for (char l = 'c'; l <= 'z'; ++l)
+        full += "#device " + std::string(1, l) + ": uuid=X" + std::string(1, l) + " size=1\n";
+    test::write_file(conf, full);
+    DriveSources sources{{}, ""};
+    sources.added_file = conf;
+    sources.listed = {device(mounted, "NEW-0001", 1)};
+    EXPECT_EQ(letters(build_drive_table(sources)), "C");
+}
+
+TEST(RememberedDevices, LinesThatDoNotReadAreSkipped) {
+    const auto devices = parse_remembered_devices(
+        "#device e: uuid=1234-ABCD size=67108864\r\n"
+        "# device f: uuid=1 size=2\n"  // a comment of the user's
+        "#device 1: uuid=1 size=2\n"   // no letter
+        "#device g: size=2\n"          // no UUID
+        "#device h: uuid=1 size=2x\n"  // a size that is no number
+        "drive i: file=\"/x.img\"\n"
+        "#device J: uuid=ZZ\n");
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].letter, 'E');
+    EXPECT_EQ(devices[0].uuid, "1234-ABCD");
+    EXPECT_EQ(devices[0].size, 67108864u);
+    EXPECT_EQ(devices[1].letter, 'J');
+    EXPECT_EQ(devices[1].size, 0u);
+    for (const char* uuid : {"", "a b", "a\"b", "a#b", "a\nb"})
+        EXPECT_EQ(remembered_device_line({'E', uuid, 1}), "") << uuid;
 }
 
 // The images added in the viewer keep their letters across runs unless a configuration
