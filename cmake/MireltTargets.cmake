@@ -43,7 +43,8 @@ endfunction()
 
 # mirelt_test(NAME [QT_MAIN] SOURCES... LINKS...): one GoogleTest executable. Its own
 # folder's headers are visible to it as "tests/<folder>/x.h"; it links the test support
-# library and either gtest's main or, with QT_MAIN, the one that makes a QApplication.
+# library and either the plain main or, with QT_MAIN, the one that makes a QApplication;
+# both keep the tests off the machine's system bus.
 # Its tests run on the offscreen platform.
 function(mirelt_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "QT_MAIN" "" "SOURCES;LINKS")
@@ -51,7 +52,7 @@ function(mirelt_test name)
     if(arg_QT_MAIN)
         target_link_libraries(${name} PRIVATE mirelt_test_support_qt)
     else()
-        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+        target_link_libraries(${name} PRIVATE mirelt_test_main)
     endif()
     target_link_libraries(${name} PRIVATE mirelt_test_support GTest::gtest ${arg_LINKS})
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})

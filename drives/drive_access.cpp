@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "drives/udisks_client.h"
+#include <cerrno>
+#include <cstring>
 
 namespace mirelt {
 
 DriveAccess::DriveAccess(DriveAccess&& other) noexcept
-    : fd_(other.fd_), error_(std::move(other.error_)) {
+    : fd_(other.fd_), error_(std::move(other.error_)), error_name_(std::move(other.error_name_)) {
     other.fd_ = -1;
 }
 
@@ -16,12 +17,15 @@ DriveAccess::~DriveAccess() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-DriveAccess open_for_scanner(const Drive& drive) {
+DriveAccess open_for_scanner(const Drive& drive, DeviceSource& devices,
+                             const std::function<void()>& asking) {
     DriveAccess access;
     // Handed over, the volume is found at the start or in partition 1, as when the
-    // image was added; one edited to another place the scanner finds by its letter.
+    // image was added; one edited to another place the scanner finds by its letter. A
+    // mounted drive goes by descriptor too: the scanner letters mounts without the
+    // listed devices, so its letter for one may differ.
     const bool scanner_knows_it =
-        drive.origin == DriveOrigin::configured || drive.origin == DriveOrigin::mounted ||
+        drive.origin == DriveOrigin::configured ||
         (drive.origin == DriveOrigin::added && (drive.partition > 1 || drive.offset != 0));
     if (scanner_knows_it && drive.udisks_object.empty()) return access;
 
@@ -36,11 +40,19 @@ DriveAccess open_for_scanner(const Drive& drive) {
             access.fd_ = own;
         return access;
     }
-    // The scanner reports an image it cannot open in its own words.
-    if (drive.udisks_object.empty()) return access;
-    OpenedDevice opened = udisks_open_device(drive.udisks_object);
+    const int open_error = errno;
+    if (drive.udisks_object.empty()) {
+        // The scanner reports an image it cannot open in its own words; a mount it would
+        // look up by a letter that may not be this one.
+        if (drive.origin == DriveOrigin::mounted)
+            access.error_ = drive.file + ": " + std::strerror(open_error);
+        return access;
+    }
+    if (asking) asking();
+    OpenedDevice opened = devices.open(drive.udisks_object);
     access.fd_ = opened.fd;
     access.error_ = opened.error;
+    access.error_name_ = opened.error_name;
     if (access.fd_ < 0 && access.error_.empty()) access.error_ = "UDisks2 did not open it";
     return access;
 }

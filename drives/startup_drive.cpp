@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <iterator>
 
 namespace mirelt {
 
@@ -38,10 +40,42 @@ std::optional<std::size_t> startup_drive_index(const std::vector<Drive>& drives,
     return best ? best : std::optional<std::size_t>(0);
 }
 
+std::string size_text(std::uint64_t bytes) {
+    static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB", "TB", "PB"};
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    // One decimal below 10, none for a whole number: "1.4 MB", "8 MB", "64 MB".
+    std::snprintf(text, sizeof text, unit > 0 && value < 9.95 ? "%.1f" : "%.0f", value);
+    std::string number = text;
+    if (number.ends_with(".0")) number.resize(number.size() - 2);
+    return number + " " + kUnits[unit];
+}
+
+std::string drive_description(const Drive& drive) {
+    std::string text;
+    const auto add = [&](const std::string& part) {
+        if (part.empty()) return;
+        if (!text.empty()) text += ' ';
+        text += part;
+    };
+    if (!drive.label.empty()) add("[" + drive.label + "]");
+    if (drive.origin == DriveOrigin::listed) {
+        if (drive.size > 0) add(size_text(drive.size));
+        add(drive.node);
+    }
+    return text;
+}
+
 std::string drive_list_text(const Drive& drive) {
     std::string text(1, static_cast<char>(std::tolower(static_cast<unsigned char>(drive.letter))));
     text += ":";
-    if (!drive.label.empty()) text += " [" + drive.label + "]";
+    const std::string description = drive_description(drive);
+    if (!description.empty()) text += " " + description;
     return text;
 }
 

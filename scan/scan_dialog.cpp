@@ -1,5 +1,6 @@
 #include "scan/scan_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -12,7 +13,6 @@
 #include "mapdata/app_texts.h"
 #include "platform/user_folder.h"
 #include "scan/child_process.h"
-#include "drives/drive_access.h"
 #include "scan/exec_wait.h"
 #include "scan/scan_messages.h"
 #include "scan/scanner_command.h"
@@ -146,11 +146,12 @@ void ScanDialog::command1_click() {
     const std::int16_t opts =
         scan_opts(check1_->isChecked(), check2_->isChecked(), check3_->isChecked());
     ScannerCommand cmd = scanner_command(state_.texts.app_dir, drive, opts, map_dir);
-    const DriveAccess access = entry ? open_for_scanner(*entry) : DriveAccess();
+    const DriveAccess access = open_drive(entry, drive);
     if (access.refused()) {
         hide();
         scanning_ = false;
-        message(device_refused_message(shown_drive(drive).toStdString(), access.error()));
+        message(device_refused_message(shown_drive(drive).toStdString(), access.error_name(),
+                                       access.error()));
         return;
     }
     if (access.fd() >= 0) add_device_fd(cmd, kInheritedFd);
@@ -171,6 +172,24 @@ void ScanDialog::command1_click() {
     } else {
         message(scan_failure_message(shown_drive(drive).toStdString(), result));
     }
+}
+
+DriveAccess ScanDialog::open_drive(const Drive* entry, const std::string& drive) {
+    if (!entry || !hooks_.open_drive) return DriveAccess();
+    // Input stays blocked while polkit asks; the pointer and the caption say why.
+    bool waiting = false;
+    const QString caption = windowTitle();
+    DriveAccess access = hooks_.open_drive(*entry, [&] {
+        waiting = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        setWindowTitle(
+            QString::fromStdString(authorization_wait_text(shown_drive(drive).toStdString())));
+    });
+    if (waiting) {
+        QApplication::restoreOverrideCursor();
+        setWindowTitle(caption);
+    }
+    return access;
 }
 
 void ScanDialog::set_load_running(bool running) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "drives/drive_access.h"
 #include "mapdata/state.h"
 #include "platform/drive_table.h"
 
@@ -24,6 +25,9 @@ struct ScanHooks {
     std::function<void(const std::string&)> message_box;  // OK button, title "Mirelt95"
     // The drive table's entry for a designator; nullptr when it has none.
     std::function<const Drive*(const std::string&)> drive;
+    // Opens a drive for the scanner; the function runs before the device source is asked
+    // (authorization may keep it waiting). Unset: the scanner opens it by its letter.
+    std::function<DriveAccess(const Drive&, const std::function<void()>&)> open_drive;
 };
 
 class ScanDialog : public QDialog {
@@ -48,6 +52,7 @@ class ScanDialog : public QDialog {
 
   private:
     void message(const std::string& text);
+    DriveAccess open_drive(const Drive* entry, const std::string& drive);
 
     AppState& state_;
     ScanHooks hooks_;

@@ -36,8 +36,34 @@ std::string scan_failure_message(const std::string& drive, const ExecResult& res
     return text;
 }
 
-std::string device_refused_message(const std::string& drive, const std::string& error) {
-    return failure_head(drive) + "UDisks2 がデバイスを開きませんでした: " + error;
+std::string device_refused_message(const std::string& drive, const std::string& error_name,
+                                   const std::string& error) {
+    const std::string udisks = "org.freedesktop.UDisks2.Error.";
+    const std::string rule =
+        "管理者は polkit の規則で、パスワードなしで読むことを許可することもできます。";
+    std::string text = failure_head(drive);
+    if (error_name == udisks + "NotAuthorizedCanObtain")
+        return text +
+               "デバイスを開く許可を求める認証エージェントが動いていません。"
+               "デスクトップの認証エージェント (polkit のエージェント) を起動してから、もう一度"
+               "「実行」を押してください。" +
+               rule;
+    if (error_name == udisks + "NotAuthorizedDismissed")
+        return text +
+               "デバイスを開く許可を求める画面が取り消されました。もう一度「実行」を押し、"
+               "管理者のパスワードを入力してください。";
+    if (error_name == udisks + "NotAuthorized")
+        return text +
+               "デバイスを開くことが許可されませんでした (パスワードが違うか、この操作が許されて"
+               "いません)。デバイスを開くには管理者のパスワードが要ります。" +
+               rule;
+    if (error_name.empty() && !error.empty() && error.front() == '/')
+        return text + "デバイスを開けません: " + error;
+    return text + "UDisks2 がデバイスを開きませんでした: " + error;
+}
+
+std::string authorization_wait_text(const std::string& drive) {
+    return "ドライブ " + drive + " を開く許可を待っています…";
 }
 
 }  // namespace mirelt

@@ -21,7 +21,13 @@ std::string scan_cancelled_message(const std::string& drive);
 // dialog shows it.
 std::string scan_failure_message(const std::string& drive, const ExecResult& result);
 
-// UDisks2 would not open the drive's device (refused, authentication cancelled, gone).
-std::string device_refused_message(const std::string& drive, const std::string& error);
+// The drive's device could not be opened: UDisks2 refused (told apart by its D-Bus error
+// name: no authentication agent, a cancelled prompt, not allowed) or another fault, with
+// what the user can do.
+std::string device_refused_message(const std::string& drive, const std::string& error_name,
+                                   const std::string& error);
+
+// While polkit decides whether the drive may be opened.
+std::string authorization_wait_text(const std::string& drive);
 
 }  // namespace mirelt

@@ -14,19 +14,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drives/drive_list.h"
+#include "drives/image_drives.h"
+#include "drives/startup_drive.h"
 #include "mapdata/app_texts.h"
 #include "mapdata/load_failure.h"
 #include "platform/program_dir.h"
 #include "platform/user_folder.h"
-#include "drives/udisks_client.h"
 #include "shell/about_box.h"
 #include "shell/box_fit.h"
-#include "drives/drive_list.h"
-#include "drives/image_drives.h"
 #include "shell/map_pointer.h"
 #include "shell/menu_commands.h"
-#include "drives/mount_watcher.h"
-#include "drives/startup_drive.h"
 #include "shell/user_dialogs.h"
 #include "shell/window_menus.h"
 
@@ -55,17 +53,13 @@ std::string program_dir(const FormEnvironment& env) {
     return env.app_dir ? app_dir_from(*env.app_dir) : mirelt::program_dir();
 }
 
-// Startup has no failure path: a drive table that cannot be read leaves the viewer
-// without drives (caption "Mirelt") rather than without a window.
-std::vector<Drive> system_drives(const DriveSources& sources) {
-    try {
-        // Each reading asks UDisks2 afresh: sticks come and go.
-        DriveSources with_devices = sources;
-        with_devices.listed = udisks_fat_devices();
-        return build_drive_table(with_devices);
-    } catch (const std::exception&) {
-        return {};
-    }
+DriveCatalog* make_catalog(FormEnvironment& env, const std::string& app_dir, QObject* parent) {
+    if (env.drives) return new DriveCatalog(std::move(*env.drives), parent);
+    DriveSources sources =
+        env.drive_sources ? std::move(*env.drive_sources) : default_drive_sources(app_dir);
+    std::shared_ptr<DeviceSource> devices =
+        env.device_source ? std::move(env.device_source) : make_device_source();
+    return new DriveCatalog(std::move(sources), std::move(devices), parent);
 }
 
 // The client area scrolls when the window is smaller than its layout.
@@ -112,23 +106,14 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
 
     state_.texts.app_dir = program_dir(env);
     state_.texts.data_dir = writable_folder(state_.texts.app_dir);
-    if (env.drives) {
-        drives_ = std::move(*env.drives);
-    } else {
-        drive_sources_ = env.drive_sources ? std::move(*env.drive_sources)
-                                           : default_drive_sources(state_.texts.app_dir);
-        drives_ = system_drives(*drive_sources_);
-    }
+    catalog_ = make_catalog(env, state_.texts.app_dir, this);
     fill_drive_list();
     widgets_.drive2->setCurrentIndex(-1);
     widgets_.drive2->setFocus(Qt::OtherFocusReason);  // the first control in the Tab order
     setAcceptDrops(true);
     connect(widgets_.drive2, &QComboBox::currentIndexChanged, this, &MainWindow::drive_changed);
     connect(widgets_.drive2, &DriveList::about_to_open, this, &MainWindow::refresh_drives);
-    if (drive_sources_) {
-        mount_watcher_ = new MountWatcher(drive_sources_->mounts_file, this);
-        connect(mount_watcher_, &MountWatcher::changed, this, &MainWindow::refresh_drives);
-    }
+    connect(catalog_, &DriveCatalog::changed, this, &MainWindow::refresh_drives);
     select_startup_drive();
 
     stats_.set_table_scale();
@@ -179,7 +164,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::select_startup_drive() {
-    if (auto index = startup_drive_index(drives_, state_.texts.app_dir)) {
+    if (auto index = startup_drive_index(drives(), state_.texts.app_dir)) {
         widgets_.drive2->setCurrentIndex(static_cast<int>(*index));
     }
 }
@@ -187,27 +172,23 @@ void MainWindow::select_startup_drive() {
 void MainWindow::fill_drive_list() {
     const QSignalBlocker quiet(widgets_.drive2);
     widgets_.drive2->clear();
-    for (const Drive& d : drives_) {
+    for (const Drive& d : drives()) {
         widgets_.drive2->addItem(QString::fromStdString(drive_list_text(d)));
     }
     fit_drive_list(widgets_.drive2);
 }
 
 void MainWindow::refresh_drives() {
-    if (!drive_sources_) return;
     const int index = widgets_.drive2->currentIndex();
     const std::string selected =
         index >= 0 ? drive_from_list_text(widgets_.drive2->itemText(index).toStdString()) : "";
-    const Drive* before = selected.empty() ? nullptr : find_drive(drives_, selected);
-    const bool map_only = before && before->origin == DriveOrigin::map_only;
-    drives_ = system_drives(*drive_sources_);
-    const Drive* kept = selected.empty() ? nullptr : find_drive(drives_, selected);
     // A map-only entry goes with the next reading unless it is the selected drive.
-    if (!kept && map_only) kept = &insert_by_letter(drives_, map_only_drive(selected[0]));
+    catalog_->refresh(selected);
     fill_drive_list();
+    const Drive* kept = selected.empty() ? nullptr : catalog_->find(selected);
     const QSignalBlocker quiet(widgets_.drive2);
     if (kept) {
-        widgets_.drive2->setCurrentIndex(static_cast<int>(kept - drives_.data()));
+        widgets_.drive2->setCurrentIndex(static_cast<int>(kept - drives().data()));
         return;
     }
     widgets_.drive2->setCurrentIndex(-1);
@@ -219,20 +200,20 @@ void MainWindow::refresh_drives() {
 }
 
 void MainWindow::add_image(const std::string& path) {
-    const ImageAddition added = add_image_drive(path, drives_, added_drives_file());
+    const ImageAddition added = catalog_->add_image(path);
     if (!added.message.empty()) {
         message_box(added.message);
         return;
     }
     if (!added.known) refresh_drives();
     // Read back, the image may have another letter than the one it was given.
-    const Drive* drive = drive_of_file(drives_, added.file);
+    const Drive* drive = drive_of_file(drives(), added.file);
     if (!drive) {
         message_box("ファイル " + path + " をドライブに加えられません。\n" +
                     "ドライブの一覧に現れません。");
         return;
     }
-    widgets_.drive2->setCurrentIndex(static_cast<int>(drive - drives_.data()));
+    widgets_.drive2->setCurrentIndex(static_cast<int>(drive - drives().data()));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -267,17 +248,17 @@ void MainWindow::drive_changed(int index) {
 }
 
 void MainWindow::select_drive(const std::string& drive) {
-    const Drive* found = find_drive(drives_, drive);
+    const Drive* found = catalog_->find(drive);
     if (!found) {
         // A map of a drive that is not here (unplugged, from another machine) still
         // loads: its drive is listed as a map only.
         if (!is_drive_designator(drive)) throw LoadFailure("no drive " + drive);
-        found = &insert_by_letter(drives_, map_only_drive(drive[0]));
+        found = &catalog_->add_map_only(drive[0]);
         fill_drive_list();
         const QSignalBlocker quiet(widgets_.drive2);
         widgets_.drive2->setCurrentIndex(-1);  // the new entry's selection is a change
     }
-    widgets_.drive2->setCurrentIndex(static_cast<int>(found - drives_.data()));
+    widgets_.drive2->setCurrentIndex(static_cast<int>(found - drives().data()));
 }
 
 void MainWindow::set_caption(const std::string& caption) {

@@ -16,6 +16,7 @@ class QScrollArea;
 
 #include "display/map_painter.h"
 #include "display/window_layout.h"
+#include "drives/drive_catalog.h"
 #include "mapdata/load_display.h"
 #include "mapdata/map_loader.h"
 #include "mapdata/state.h"
@@ -27,7 +28,6 @@ class QScrollArea;
 namespace mirelt {
 
 class MapPointer;
-class MountWatcher;
 class WindowMenus;
 
 // Where the window runs; each unset field is taken from the real environment.
@@ -37,6 +37,8 @@ struct FormEnvironment {
     std::optional<std::string> app_dir;         // the program's directory
     std::optional<std::vector<Drive>> drives;   // a fixed drive table, never read again
     std::optional<DriveSources> drive_sources;  // where the drive table is read from
+    // Where listed devices come from; null: make_device_source() (UDisks2 in the program).
+    std::shared_ptr<DeviceSource> device_source;
 };
 
 class MainWindow : public QMainWindow, public LoadHost {
@@ -53,7 +55,8 @@ class MainWindow : public QMainWindow, public LoadHost {
     const FormWidgets& widgets() const { return widgets_; }
     PictureBox& picture(int n) { return controls_.picture_box(n); }
     const WindowLayout& layout() const { return layout_; }
-    const std::vector<Drive>& drives() const { return drives_; }
+    const std::vector<Drive>& drives() const { return catalog_->drives(); }
+    DriveCatalog& catalog() { return *catalog_; }
     double twips_per_pixel() const { return tpp_; }
     WindowMenus& menus() { return *menus_; }
     MapPointer& map_pointer() { return *map_pointer_; }
@@ -62,7 +65,7 @@ class MainWindow : public QMainWindow, public LoadHost {
 
     // Reads the drive table again (a fixed table stays) and keeps the selected drive
     // when it is still there; otherwise no drive is selected. Runs when the drive list
-    // opens, when the scan dialog opens and when the system's mounts change.
+    // opens, when the scan dialog opens and when the system's mounts or devices change.
     void refresh_drives();
 
     // A disk image as a drive of its own (see image_drives.h), selected; a file that is
@@ -110,8 +113,7 @@ class MainWindow : public QMainWindow, public LoadHost {
     double tpp_;
     WindowLayout layout_;
     AppState state_;
-    std::vector<Drive> drives_;
-    std::optional<DriveSources> drive_sources_;  // none for a fixed table
+    DriveCatalog* catalog_;
     QWidget* client_;
     FormWidgets widgets_;
     FormWindowControls controls_;
@@ -124,7 +126,6 @@ class MainWindow : public QMainWindow, public LoadHost {
     std::function<void()> close_handler_;
     std::unique_ptr<WindowMenus> menus_;
     MapPointer* map_pointer_;  // owned by Picture1
-    MountWatcher* mount_watcher_ = nullptr;
 };
 
 }  // namespace mirelt

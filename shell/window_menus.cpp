@@ -41,7 +41,10 @@ void WindowMenus::open_scan_dialog() {
         hooks.initial = [this] { window_.initial(); };
         hooks.disp_map = [this](const std::string& f) { disp_map(f); };
         hooks.message_box = [this](const std::string& text) { window_.message_box(text); };
-        hooks.drive = [this](const std::string& d) { return find_drive(window_.drives(), d); };
+        hooks.drive = [this](const std::string& d) { return window_.catalog().find(d); };
+        hooks.open_drive = [this](const Drive& drive, const std::function<void()>& asking) {
+            return window_.catalog().open_for_scan(drive, asking);
+        };
         scan_dialog_ = new ScanDialog(window_.state(), std::move(hooks), &window_);
         scan_dialog_->set_load_running(menu_.load_running());
     }

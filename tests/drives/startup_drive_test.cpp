@@ -1,6 +1,7 @@
+#include "drives/startup_drive.h"
+
 #include <gtest/gtest.h>
 
-#include "drives/startup_drive.h"
 #include "tests/support/drives.h"
 
 namespace mirelt {

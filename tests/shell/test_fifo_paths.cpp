@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                      drive.letter = 'D';
                      drive.file = fifo;
                      drive.origin = DriveOrigin::added;
-                     const DriveAccess access = open_for_scanner(drive);
+                     NoDevices none;
+                     const DriveAccess access = open_for_scanner(drive, none);
                      struct stat st {};
                      return access.fd() >= 0 && ::fstat(access.fd(), &st) == 0 &&
                             S_ISFIFO(st.st_mode);

@@ -11,11 +11,13 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "drives/device_source.h"
 #include "shell/bmp_writer.h"
 #include "shell/main_window.h"
 #include "shell/qt_translation.h"
 #include "shell/user_dialogs.h"
 #include "shell/window_render.h"
+#include "tests/support/system_bus.h"
 
 namespace mirelt {
 namespace {
@@ -103,6 +105,8 @@ TEST(Translation, TheFileDialogSpeaksJapanese) {
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("QT_SCALE_FACTOR", "2", 1);
+    mirelt::test::keep_off_the_system_bus();
+    mirelt::set_device_source_maker([] { return std::make_shared<mirelt::NoDevices>(); });
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

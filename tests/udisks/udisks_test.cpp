@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <Qt>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/system_bus.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -59,6 +63,9 @@ class UDisks : public testing::Test {
                                         fs::perms::group_exec | fs::perms::others_read |
                                         fs::perms::others_exec);
         fs::permissions(app_dir, fs::perms::all);
+        // The unprivileged user's configuration folder: drives.conf keeps the letters.
+        fs::create_directories(tmp.path() + "/config");
+        fs::permissions(tmp.path() + "/config", fs::perms::all);
         fs::copy_file(MIRELT7_PATH, app_dir + "/mirelt7");
         fs::permissions(app_dir + "/mirelt7", fs::perms::owner_all | fs::perms::group_exec |
                                                   fs::perms::group_read | fs::perms::others_exec |
@@ -105,17 +112,27 @@ class UDisks : public testing::Test {
                stick + R"(", "type": "vfat", "label": ")" + label + "\"" + extra + "}";
     }
 
-    // The viewer as the unprivileged user, with the given system bus.
-    Probe probe(const std::vector<std::string>& args, const std::string& system_bus) {
+    std::vector<std::string> probe_argv(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv{VIEWER_PROBE, app_dir, udev_dir};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+    static test::ChildOptions as_user() {
+        test::ChildOptions options;
+        options.as_nobody = true;
+        return options;
+    }
+    void viewer_environment(const std::string& system_bus) const {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", system_bus.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (tmp.path() + "/config").c_str(), 1);
-        std::vector<std::string> argv{VIEWER_PROBE, app_dir};
-        argv.insert(argv.end(), args.begin(), args.end());
-        test::ChildOptions as_user;
-        as_user.as_nobody = true;
-        const test::ChildOutcome outcome = test::run_child(argv, as_user);
-        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+
+    // The viewer as the unprivileged user, with the given system bus.
+    Probe probe(const std::vector<std::string>& args, const std::string& system_bus) {
+        viewer_environment(system_bus);
+        const test::ChildOutcome outcome = test::run_child(probe_argv(args), as_user());
+        test::keep_off_the_system_bus();
         ::unsetenv("XDG_CONFIG_HOME");
         Probe p;
         p.status = outcome.status;
@@ -135,8 +152,30 @@ class UDisks : public testing::Test {
 
     std::string calls() const { return test::read_file(ready + ".calls"); }
 
+    // A device comes or goes on the stand-in's bus, with UDisks2's signals.
+    void send(const char* method, const std::string& name) const {
+        test::run_tool({"/usr/bin/dbus-send", "--bus=" + address, "--print-reply",
+                        "--dest=org.freedesktop.UDisks2", "/org/freedesktop/UDisks2",
+                        std::string("org.mirelt.Test.") + method, "string:" + name});
+    }
+
+    // Another FAT image for a second device.
+    std::string image(const std::string& name, const std::string& label, int kib) {
+        const std::string path = tmp.path() + "/" + name;
+        test::run_tool({"/sbin/mkfs.fat", "-C", "-n", label, path, std::to_string(kib)});
+        fs::permissions(path,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+        return path;
+    }
+    std::string device(const std::string& name, const std::string& file, const std::string& label,
+                       const std::string& extra = "") const {
+        return R"({"name": ")" + name + R"(", "device": "/dev/)" + name + R"(", "image": ")" +
+               file + R"(", "type": "vfat", "label": ")" + label + "\"" + extra + "}";
+    }
+
     test::TempDir tmp{"udisks"};
     std::string app_dir = tmp.subdir("app");
+    std::string udev_dir = tmp.subdir("udev");
     std::string stick;
     std::unique_ptr<test::Child> bus;
     std::unique_ptr<test::Child> service;
@@ -160,8 +199,8 @@ TEST_F(UDisks, AUserWithoutRightsSeesTheStickScansItAndLoadsItsMap) {
     ASSERT_EQ(p.status, 0) << p.values.at("error");
     // After the configured drive, by object path; an msdos volume without a label shows
     // its device; neither ext4 nor a device UDisks2 hides.
-    EXPECT_EQ(p.drives,
-              (std::vector<std::string>{"c: [floppy.img]", "d: [USBSTICK]", "e: [sde1]"}));
+    EXPECT_EQ(p.drives, (std::vector<std::string>{"c: [floppy.img]", "d: [USBSTICK] 8 MB sdb1",
+                                                  "e: 8 MB sde1"}));
     EXPECT_TRUE(p.messages.empty()) << p.messages.front();
     EXPECT_EQ(p.values["caption"], "ドライブ D:");
     EXPECT_EQ(p.values["cmd"],
@@ -172,34 +211,140 @@ TEST_F(UDisks, AUserWithoutRightsSeesTheStickScansItAndLoadsItsMap) {
     EXPECT_EQ(p.values["loaded"], "D: " + total + " dirs 1 files 2");
 }
 
-TEST_F(UDisks, ARefusalOrAVanishedDeviceEndsInTheFailureMessage) {
-    ASSERT_NO_FATAL_FAILURE(start_bus());
-    ASSERT_NO_FATAL_FAILURE(start_service(
-        stick_device("sdb1", "DENIED",
-                     R"(, "refuse": ["org.freedesktop.UDisks2.Error.NotAuthorizedDismissed",)"
-                     R"( "The authentication dialog was dismissed"])") +
-        "," + stick_device("sdc1", "GONE", R"(, "gone": true)")));
+// Each refusal in its own words, with what the user can do; nothing is loaded.
+TEST_F(UDisks, EachRefusalSaysWhatHappenedAndWhatToDo) {
+    const std::string udisks = "org.freedesktop.UDisks2.Error.";
     struct Case {
         const char* label;
-        const char* drive;
-        const char* error;
+        std::string refuse;  // the stand-in's refusal; none: the device has gone
+        std::vector<std::string> says;
     };
-    for (const Case& c : {Case{"DENIED", "D:", "The authentication dialog was dismissed"},
-                          Case{"GONE", "E:", "OpenDevice"}}) {
+    const Case cases[] = {
+        {"NOAGENT",
+         udisks + "NotAuthorizedCanObtain",
+         {"認証エージェントが動いていません", "起動してから", "polkit の規則"}},
+        {"DISMISS", udisks + "NotAuthorizedDismissed", {"取り消されました", "もう一度"}},
+        {"DENIED",
+         udisks + "NotAuthorized",
+         {"許可されませんでした", "管理者のパスワード", "polkit の規則"}},
+        {"BROKEN", udisks + "Failed", {"UDisks2 がデバイスを開きませんでした: Error opening"}},
+        {"GONE", "", {"UDisks2 がデバイスを開きませんでした: ", "OpenDevice"}},
+    };
+    std::string devices;
+    char name = 'b';
+    for (const Case& c : cases) {
+        const std::string extra =
+            c.refuse.empty() ? R"(, "gone": true)"
+                             : R"(, "refuse": [")" + c.refuse + R"(", "Error opening the device"])";
+        devices += (devices.empty() ? "" : ",") +
+                   stick_device(std::string("sd") + name++ + "1", c.label, extra);
+    }
+    ASSERT_NO_FATAL_FAILURE(start_bus());
+    ASSERT_NO_FATAL_FAILURE(start_service(devices));
+    std::vector<std::string> seen;
+    char letter = 'D';
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Probe p = probe({"scan", c.label}, address);
         ASSERT_EQ(p.status, 0);
         ASSERT_EQ(p.messages.size(), 1u);
         const std::string head =
-            std::string("ドライブ ") + c.drive +
-            " を検索できませんでした。\\nUDisks2 がデバイスを開きませんでした: ";
+            std::string("ドライブ ") + letter++ + ": を検索できませんでした。\\n";
         EXPECT_EQ(p.messages[0].rfind(head, 0), 0u) << p.messages[0];
-        EXPECT_NE(p.messages[0].find(c.error), std::string::npos) << p.messages[0];
+        for (const std::string& part : c.says)
+            EXPECT_NE(p.messages[0].find(part), std::string::npos)
+                << part << " in " << p.messages[0];
+        EXPECT_EQ(p.messages[0].find("Not authorized"), std::string::npos);
         EXPECT_EQ(p.values["loaded"], " 0 dirs 0 files 0") << "nothing loaded";
-        EXPECT_FALSE(test::exists(app_dir + "/Mirelt_" + std::string(1, c.drive[0]) + ".mxt"));
+        seen.push_back(p.messages[0].substr(head.size()));
     }
-    EXPECT_EQ(calls(), "sdb1 r {} interactive\n")
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "each its own message";
+    EXPECT_EQ(calls(),
+              "sdb1 r {} interactive\nsdc1 r {} interactive\nsdd1 r {} interactive\n"
+              "sde1 r {} interactive\n")
         << "the vanished device has no object left to call";
+    for (char l = 'D'; l <= 'H'; ++l)
+        EXPECT_FALSE(test::exists(app_dir + "/Mirelt_" + std::string(1, l) + ".mxt"));
+}
+
+// While polkit decides, the pointer is busy and the dialog says what it waits for.
+TEST_F(UDisks, TheWaitForAuthorizationShows) {
+    ASSERT_NO_FATAL_FAILURE(start_bus());
+    ASSERT_NO_FATAL_FAILURE(start_service(stick_device("sdb1", "SLOW", R"(, "delay": 0.6)")));
+    Probe p = probe({"scan", "SLOW"}, address);
+    ASSERT_EQ(p.status, 0) << p.values["error"];
+    EXPECT_EQ(p.values["waiting"],
+              "ドライブ D: を開く許可を待っています…\t" + std::to_string(int(Qt::WaitCursor)));
+    EXPECT_EQ(p.values["after"], "検索ドライブ  D:\t0") << "caption and pointer back";
+    EXPECT_NE(p.values["loaded"].find(" files 2"), std::string::npos) << p.values["loaded"];
+}
+
+// A code page 932 label that UDisks2 garbles is read from udev's raw bytes; two devices
+// with one label tell apart by size and node.
+TEST_F(UDisks, LabelsReadAsTheVolumeHoldsThemAndAlikeDevicesTellApart) {
+    test::write_file(udev_dir + "/b8:17",
+                     "S:disk/by-label/\\x83e\\x83X\\x83g\nE:ID_FS_TYPE=vfat\n"
+                     "E:ID_FS_LABEL=_e_X_g\nE:ID_FS_LABEL_ENC=\\x83e\\x83X\\x83g\n");
+    test::write_file(udev_dir + "/b8:33", "E:ID_FS_TYPE=vfat\n");  // no label kept
+    const std::string small = image("small.img", "CAMERA", 1440);
+    ASSERT_NO_FATAL_FAILURE(start_bus());
+    ASSERT_NO_FATAL_FAILURE(
+        start_service(stick_device("sdb1", "_e_X_g", R"(, "number": "8:17")") + "," +
+                      stick_device("sdc1", "PLAIN", R"(, "number": "8:33")") + "," +
+                      device("loop0", small, "CAMERA") + "," + device("sdd1", stick, "CAMERA")));
+    Probe p = probe({"list"}, address);
+    EXPECT_EQ(p.drives, (std::vector<std::string>{"c: [floppy.img]", "d: [CAMERA] 1.4 MB loop0",
+                                                  "e: [テスト] 8 MB sdb1", "f: [PLAIN] 8 MB sdc1",
+                                                  "g: [CAMERA] 8 MB sdd1"}));
+}
+
+// Devices come and go while the viewer runs, and keep their letters: across a restart of
+// the viewer, and when one leaves and comes back; a new one does not take a letter that
+// another device has had.
+TEST_F(UDisks, DevicesComeAndGoAndKeepTheirLetters) {
+    const std::string other = image("other.img", "OTHER", 1440);
+    ASSERT_NO_FATAL_FAILURE(start_bus());
+    ASSERT_NO_FATAL_FAILURE(start_service(
+        stick_device("sdb1", "FIRST", R"(, "uuid": "1111-AAAA")") + "," +
+        device("sdc1", other, "SECOND", R"(, "uuid": "2222-BBBB")") + "," +
+        device("sdd1", other, "THIRD", R"(, "uuid": "3333-CCCC", "plugged": false)")));
+    const std::string first = "d: [FIRST] 8 MB sdb1", second = "e: [SECOND] 1.4 MB sdc1";
+    Probe start = probe({"list"}, address);
+    ASSERT_EQ(start.drives, (std::vector<std::string>{"c: [floppy.img]", first, second}));
+
+    // A running viewer follows the signals.
+    viewer_environment(address);
+    test::Child viewer(probe_argv({"follow", "4"}), as_user());
+    test::keep_off_the_system_bus();
+    ASSERT_TRUE(viewer.started());
+    FILE* out = ::fdopen(::dup(viewer.out_fd()), "r");
+    ASSERT_NE(out, nullptr);
+    const auto next_list = [&]() -> std::string {
+        char line[4096];
+        while (std::fgets(line, sizeof line, out)) {
+            std::string text(line);
+            if (text.rfind("list\t", 0) == 0) return text.substr(5, text.size() - 6);
+        }
+        return "(no more lines)";
+    };
+    EXPECT_EQ(next_list(), "c: [floppy.img] | " + first + " | " + second);
+    send("Unplug", "sdb1");
+    EXPECT_EQ(next_list(), "c: [floppy.img] | " + second) << "SECOND stays at E:";
+    send("Plug", "sdd1");
+    EXPECT_EQ(next_list(), "c: [floppy.img] | " + second + " | f: [THIRD] 1.4 MB sdd1")
+        << "not D:, which FIRST had";
+    send("Plug", "sdb1");
+    EXPECT_EQ(next_list(),
+              "c: [floppy.img] | " + first + " | " + second + " | f: [THIRD] 1.4 MB sdd1");
+    std::fclose(out);
+    EXPECT_EQ(viewer.finish().status, 0);
+
+    // The next start, with FIRST gone: the others where they were.
+    send("Unplug", "sdb1");
+    Probe restart = probe({"list"}, address);
+    EXPECT_EQ(restart.drives,
+              (std::vector<std::string>{"c: [floppy.img]", second, "f: [THIRD] 1.4 MB sdd1"}));
 }
 
 TEST_F(UDisks, WithoutABusOrWithoutUDisksTheDriveListIsAsBefore) {
