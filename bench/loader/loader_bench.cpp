@@ -1,6 +1,8 @@
-// (a) reading the fields of a map alone, (b) the full loader on a display that does
-// nothing; the same maps, so b / a is the loader's own cost over the reading. Linked
-// into bench_offscreen_load too, so (c) is measured in the same run as (a) and (b).
+// (a) the minimal loader (bench/loader/minimal_loader.h), the floor; (b) the full loader on
+// a display that does nothing; the same maps, so b / a is what the loader costs over the
+// least a load must do. Reading the fields alone through the loader's reader is measured
+// beside them. Linked into bench_offscreen_load too, so (c) is measured in the same run as
+// (a) and (b).
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 #include <memory>
 
 #include "bench/loader/bench_maps.h"
+#include "bench/loader/minimal_loader.h"
 #include "mapdata/field_reader.h"
 #include "mapdata/map_file.h"
 #include "mapdata/map_loader.h"
@@ -41,6 +44,17 @@ void BM_ReadFields(benchmark::State& state) {
     set_counters(state, path);
 }
 
+void BM_MinimalLoad(benchmark::State& state) {
+    const std::string& path = bench_map_path(static_cast<std::int32_t>(state.range(0)));
+    MinimalLoad load;
+    for (auto _ : state) {
+        if (!minimal_load(path, load)) state.SkipWithError("the map cannot be read");
+        benchmark::DoNotOptimize(load.colours);
+    }
+    state.counters["clusters_counted"] = static_cast<double>(load.owners.size());
+    set_counters(state, path);
+}
+
 void BM_FullLoad(benchmark::State& state) {
     const std::string& path = bench_map_path(static_cast<std::int32_t>(state.range(0)));
     AppState app;
@@ -66,6 +80,13 @@ void BM_FullLoad(benchmark::State& state) {
     set_counters(state, path);
 }
 
+BENCHMARK(BM_MinimalLoad)
+    ->Arg(4096)
+    ->Arg(65000)
+    ->Arg(520000)
+    ->Arg(4000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimalLoad)->Arg(64000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFields)
     ->Arg(4096)
     ->Arg(65000)
