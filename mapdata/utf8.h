@@ -4,6 +4,7 @@
 // character-position access, because field positions count code points, not bytes.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace mirelt {
@@ -18,9 +19,9 @@ class Utf8Validator {
 
   private:
     bool valid_ = true;
-    int pending_ = 0;          // continuation bytes still expected
-    unsigned char lo_ = 0x80;  // allowed range of the next continuation byte
-    unsigned char hi_ = 0xBF;
+    // Where the text stands between sequences or inside one, as the shift of its state
+    // in the transition words of utf8.cpp; 0 between sequences.
+    std::uint64_t state_ = 0;
 };
 
 // Length of the leading run of ASCII bytes (the whole text when it is all ASCII).
