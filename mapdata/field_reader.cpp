@@ -1,5 +1,7 @@
 #include "mapdata/field_reader.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "mapdata/cp932_decoder.h"
@@ -15,6 +17,27 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// The first byte of [p, end) that is `stop`, CR or LF, or end. Eight bytes at a time: an
+// entry record runs to tens of bytes.
+const char* find_delimiter(const char* p, const char* const end, char stop) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        const std::uint64_t stops = kOnes * static_cast<unsigned char>(stop);
+        constexpr std::uint64_t crs = kOnes * '\r', lfs = kOnes * '\n';
+        // The high bit of each zero byte; the lowest one set is exactly the first zero.
+        const auto zeros = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            const std::uint64_t found = zeros(w ^ stops) | zeros(w ^ crs) | zeros(w ^ lfs);
+            if (found != 0) return p + std::countr_zero(found) / 8;
+            p += 8;
+        }
+    }
+    while (p != end && *p != stop && *p != '\r' && *p != '\n') ++p;
+    return p;
+}
 
 }  // namespace
 
@@ -114,12 +137,7 @@ void FieldReader::take_until(std::string& field, bool quoted) {
         if (pos_ == text_.size() && !refill()) return;
         const char* const begin = text_.data() + pos_;
         const char* const end = text_.data() + text_.size();
-        const char* p = begin;
-        if (quoted) {
-            while (p != end && *p != kQuote && !is_line_end(*p)) ++p;
-        } else {
-            while (p != end && *p != kFieldSeparator && !is_line_end(*p)) ++p;
-        }
+        const char* const p = find_delimiter(begin, end, quoted ? kQuote : kFieldSeparator);
         if (field.size() + static_cast<std::size_t>(p - begin) > kMaxFieldBytes) {
             throw LoadFailure("field too long");
         }
