@@ -180,6 +180,24 @@ TEST(FieldReader, FieldsAcrossChunkBoundaries) {
     }
 }
 
+// A field ends at its delimiter wherever that lies in the eight bytes looked at at once:
+// fields of every length to two words, unquoted and quoted, ended by each delimiter, with
+// the other delimiters' bytes inside quotes.
+TEST(FieldReader, EveryFieldLengthAndDelimiter) {
+    std::string input;
+    std::vector<std::string> expected;
+    for (std::size_t length = 0; length <= 17; ++length) {
+        for (const char* delimiter : {",", "\r\n", "\n", "\r"}) {
+            const std::string text = std::string(length, 'k') + "文";
+            input += text + delimiter;
+            expected.push_back(text);
+            input += "\"" + text + ",x" + "\"" + delimiter;
+            expected.push_back(text + ",x");
+        }
+    }
+    EXPECT_EQ(all_fields(input), expected);
+}
+
 // Cluster numbers read through read_plain_number: only fields of one to nine digits and
 // nothing else are numbers, and the fields read the same as read_field reads them.
 struct NumberCase {
