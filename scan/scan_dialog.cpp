@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <cmath>
 
+#include "drives/startup_drive.h"
 #include "mapdata/app_texts.h"
 #include "platform/user_folder.h"
 #include "scan/child_process.h"
@@ -115,7 +116,13 @@ ScanDialog::ScanDialog(AppState& state, ScanHooks hooks, QWidget* parent)
 void ScanDialog::open() {
     if (hooks_.initial) hooks_.initial();
     const QString caption = QStringLiteral("検索ドライブ  ") + shown_drive(state_.texts.cur_drive);
-    text1_->setText(caption);
+    // A listed device also shows its label, size and node, as the drive list does: two
+    // sticks labelled alike must not be mistaken for each other here either.
+    const Drive* entry = hooks_.drive ? hooks_.drive(state_.texts.cur_drive) : nullptr;
+    const std::string described =
+        entry && entry->origin == DriveOrigin::listed ? drive_description(*entry) : "";
+    show_drive_text(described.empty() ? caption
+                                      : caption + "  " + QString::fromStdString(described));
     setWindowTitle(caption);
     show();
     raise();
@@ -172,6 +179,17 @@ void ScanDialog::command1_click() {
     } else {
         message(scan_failure_message(shown_drive(drive).toStdString(), result));
     }
+}
+
+void ScanDialog::show_drive_text(const QString& text) {
+    text1_->setText(text);
+    // Text1 and the dialog keep their design sizes unless the text needs more room.
+    const QRect design = to_pixels(kText1, *text1_);
+    const QRect form = to_pixels(kForm2, *this);
+    const int needed = text1_->fontMetrics().horizontalAdvance(text) + 8;
+    const int extra = std::max(0, needed - design.width());
+    text1_->setGeometry(design.adjusted(0, 0, extra, 0));
+    resize(form.width() + extra, form.height());
 }
 
 DriveAccess ScanDialog::open_drive(const Drive* entry, const std::string& drive) {

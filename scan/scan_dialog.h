@@ -52,6 +52,7 @@ class ScanDialog : public QDialog {
 
   private:
     void message(const std::string& text);
+    void show_drive_text(const QString& text);
     DriveAccess open_drive(const Drive* entry, const std::string& drive);
 
     AppState& state_;

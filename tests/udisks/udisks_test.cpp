@@ -203,6 +203,7 @@ TEST_F(UDisks, AUserWithoutRightsSeesTheStickScansItAndLoadsItsMap) {
                                                   "e: 8 MB sde1"}));
     EXPECT_TRUE(p.messages.empty()) << p.messages.front();
     EXPECT_EQ(p.values["caption"], "ドライブ D:");
+    EXPECT_EQ(p.values["dialog"], "検索ドライブ  D:  [USBSTICK] 8 MB sdb1") << "whole, not cut off";
     EXPECT_EQ(p.values["cmd"],
               app_dir + "/mirelt7 D: 0 " + app_dir + "/Mirelt_D.mxt --device-fd 3");
     EXPECT_EQ(calls(), "sdb1 r {} interactive\n")

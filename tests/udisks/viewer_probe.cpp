@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -67,6 +68,10 @@ int scan(mirelt::MainWindow& window, const QString& label) {
     print("caption", window.windowTitle().toStdString());
     window.menuBar()->findChild<QAction*>("serchItem0")->trigger();
     mirelt::ScanDialog* dialog = window.menus().scan_dialog();
+    const auto* text1 = dialog->findChild<QLineEdit*>("Text1");
+    const bool fits = text1->fontMetrics().horizontalAdvance(text1->text()) < text1->width() &&
+                      text1->geometry().right() < dialog->width();
+    print("dialog", text1->text().toStdString() + (fits ? "" : "\t(cut off)"));
     // What the dialog shows while the device is being opened.
     QTimer watch;
     bool seen = false;
