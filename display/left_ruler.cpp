@@ -40,10 +40,14 @@ std::string band_label(std::int64_t k) {
 }
 
 std::vector<RulerText> draw_large_left_ruler(Surface& left, std::int32_t total) {
-    // The spec'd loop runs t up to total / 16 (rounded, ties to even) in steps of 64, the
+    // The ruler's loop runs t up to total / 16 (rounded, ties to even) in steps of 64, the
     // y of t being (t \ 16) × 8 + (t \ 256) × 3; band k is labelled once t reaches 512 k.
     const auto limit = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(total) / 16));
-    const std::int64_t bands = limit < 0 ? 0 : limit / 512 + 1;
+    std::int64_t bands = limit < 0 ? 0 : limit / 512 + 1;
+    // Past the eight bands the loop labels for the smaller drives, a band is labelled
+    // once the drive's clusters pass its first one (8192 k), not where the rounded
+    // limit reaches it already: the ruler of up to 65,536 clusters stays as it was.
+    if (bands > 8) bands = std::max<std::int64_t>(8, (std::int64_t{total} - 1) / 8192 + 1);
 
     // The largest font at which the widest label (the last, with the most digits) ends
     // at the ticks (its advance may pass their first pixel by one: the glyph's own

@@ -1,5 +1,5 @@
 // The large map's left ruler on surfaces of the window's ruler size (23 pixels wide), at
-// scale 1 and 2: as drawn by the spec'd formulas wherever those neither crowd nor
+// scale 1 and 2: as drawn by the ruler's formulas wherever those neither crowd nor
 // overlap, and thinned, never overlapping, never losing a digit beyond.
 
 #include "display/left_ruler.h"
@@ -60,7 +60,8 @@ const Window kWindows[] = {{560, 1}, {1000, 1}, {560, 2}, {1000, 2}};
 
 TEST(LeftRuler, EqualsTheFormulasWhereNothingCrowds) {
     for (const Window w : kWindows) {
-        for (const std::int32_t total : {4097, 5112, 8191, 8192, 30000, 50000, 65000, 65527}) {
+        for (const std::int32_t total :
+             {4097, 5112, 8191, 8192, 30000, 50000, 65000, 65527, 65528, 65536}) {
             SCOPED_TRACE(std::to_string(total) + " on " + std::to_string(w.height_px) + " at " +
                          std::to_string(w.dpr));
             Ruler drawn = ruler_for(total, w.height_px, w.dpr);
@@ -86,7 +87,7 @@ Span device_span(const ImageSurface& s, const RulerText& t) {
 TEST(LeftRuler, LabelsNeverOverlapAndKeepEveryDigit) {
     for (const Window w : kWindows) {
         for (const std::int32_t total :
-             {65536, 100000, 523256, 1046524, 2096126, 30000000, 268435445}) {
+             {65537, 100000, 523256, 1046524, 2096126, 30000000, 268435445}) {
             SCOPED_TRACE(std::to_string(total) + " on " + std::to_string(w.height_px) + " at " +
                          std::to_string(w.dpr));
             Ruler r = ruler_for(total, w.height_px, w.dpr);
@@ -103,7 +104,7 @@ TEST(LeftRuler, LabelsNeverOverlapAndKeepEveryDigit) {
                 if (i == 1) step = k;
                 EXPECT_EQ(labels[i].text, band_label(k));
                 EXPECT_EQ(k, static_cast<std::int64_t>(i) * step);
-                EXPECT_LE(k * 8192, std::int64_t{total} + 8);
+                EXPECT_LT(k * 8192, std::int64_t{total});
             }
             EXPECT_EQ(step & (step - 1), 0) << "a power of two: " << step;
             EXPECT_EQ(labels[0].text, "00H");
