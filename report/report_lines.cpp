@@ -1,9 +1,12 @@
 #include "report/report_lines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
+
+#include "mapdata/fragment_ranking.h"
 
 namespace mirelt {
 
@@ -81,6 +84,17 @@ void print_owner_line(std::ostream& out, const OwnerIndex& owners, std::int32_t 
     }
     out << owner->np << '\t' << escaped_field(owner->path) << '\t' << owner->place << '\t'
         << owner->chain_length << '\n';
+}
+
+void print_fragment_lines(std::ostream& out, const OwnerIndex& owners, std::size_t count) {
+    const FragmentRanking ranking = rank_fragmented(owners);
+    const std::size_t shown = std::min(count, ranking.entries.size());
+    for (std::size_t rank = 0; rank < shown; ++rank) {
+        const OwnerIndex::Fragmented& f = ranking.entries[rank];
+        out << "fragments\t" << rank + 1 << '\t' << f.runs << '\t' << f.clusters << '\t' << f.size
+            << '\t' << escaped_field(owners.record(f.entry)) << '\n';
+    }
+    out << "fragmented\t" << ranking.entries.size() << '\t' << ranking.clusters << '\n';
 }
 
 std::optional<std::int32_t> parse_cluster_number(std::string_view text) {

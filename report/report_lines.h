@@ -32,6 +32,13 @@ std::string escaped_field(std::string_view text);
 // lists it. Control characters in the record are escaped, so a line stays one line.
 void print_owner_line(std::ostream& out, const OwnerIndex& owners, std::int32_t cluster);
 
+// The `count` most fragmented entries in the list window's order, one line each:
+// "fragments", the rank, the runs, the clusters, the size the record gives and the
+// record; then "fragmented", how many entries are in more than one run and their
+// clusters.
+inline constexpr std::size_t kDefaultFragmentLines = 20;
+void print_fragment_lines(std::ostream& out, const OwnerIndex& owners, std::size_t count);
+
 // A cluster number as the command line gives it: decimal (a leading minus allowed) or
 // "&H" and hexadecimal digits, in the 32-bit signed range.
 std::optional<std::int32_t> parse_cluster_number(std::string_view text);

@@ -1,6 +1,7 @@
 #include "report/window_report.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -25,7 +26,16 @@ struct Options {
     std::string window_png;
     QSize screen{1024, 768};
     std::vector<std::int32_t> owners;
+    std::optional<std::size_t> fragments;  // how many of the most fragmented entries
 };
+
+// A count as the command line gives it: decimal digits only.
+std::optional<std::size_t> parse_count(const std::string& text) {
+    if (text.empty() || text.size() > 18 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return static_cast<std::size_t>(std::stoull(text));
+}
 
 std::optional<QSize> parse_screen(const std::string& text) {
     const std::size_t x = text.find('x');
@@ -62,6 +72,15 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
                 o.screen = *screen;
             } else {
                 return std::nullopt;
+            }
+        } else if (a == "--fragments") {
+            // The count is optional: a word of digits after the option is the count.
+            o.fragments = kDefaultFragmentLines;
+            if (i + 1 < args.size()) {
+                if (const auto n = parse_count(args[i + 1])) {
+                    o.fragments = *n;
+                    ++i;
+                }
             }
         } else if (a.empty() || a.starts_with("-") || !o.map_file.empty()) {
             return std::nullopt;
@@ -118,7 +137,7 @@ int run_window_report(int argc, char** argv, const std::string& app_dir, std::os
     const auto options = parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
         err << "usage: mirelt-report FILE [--map OUT.bmp] [--window OUT.png] [--screen WxH] "
-               "[--owner N]...\n";
+               "[--owner N]... [--fragments [N]]\n";
         return 2;
     }
     // The window is only ever rendered, never shown on a display.
@@ -153,6 +172,7 @@ int run_window_report(int argc, char** argv, const std::string& app_dir, std::os
     print_window_lines(out, window);
     for (const std::int32_t cluster : options->owners) print_owner_line(out, state.owners, cluster);
     print_ruler_lines(out, window);
+    if (options->fragments) print_fragment_lines(out, state.owners, *options->fragments);
     out.flush();
 
     int status = shown.message ? 1 : 0;

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +133,104 @@ TEST_P(DemoDrives, ScanToMapsThatTheReportLoads) {
     EXPECT_EQ(std::stol(totals[4]), all - listed[8] - listed[9]);
     EXPECT_GT(listed[8], 0) << "the demo reaches depth 8";
     EXPECT_GT(std::stol(totals[3]), 0) << "the demo fragments files";
+}
+
+// mtools on an image, kept away from the user's settings; names are UTF-8.
+test::ChildOutcome mtools(std::vector<std::string> argv) {
+    argv.insert(argv.begin(),
+                {"/usr/bin/env", "MTOOLSRC=/dev/null", "MTOOLS_SKIP_CHECK=1", "LC_ALL=C.UTF-8"});
+    return test::run_child(argv);
+}
+
+struct Chain {
+    std::size_t runs = 0;
+    std::size_t clusters = 0;
+};
+
+// Every file's and folder's chain as mshowfat prints it ("::/a/b.txt <5-9> <12>"): its
+// ranges of consecutive clusters, counted apart from the map and the loader.
+std::map<std::string, Chain> mshowfat_chains(const std::string& image) {
+    const test::ChildOutcome listing = mtools({"mdir", "-i", image, "-/", "-b", "::"});
+    EXPECT_EQ(listing.status, 0) << listing.out;
+    std::vector<std::string> argv{"mshowfat", "-i", image};
+    std::istringstream names(listing.out);
+    for (std::string name; std::getline(names, name);) {
+        if (name.size() > 3 && name.back() == '/') name.pop_back();
+        if (name.size() > 3) argv.push_back(name);
+    }
+    const test::ChildOutcome shown = mtools(argv);
+    EXPECT_EQ(shown.status, 0) << shown.out;
+    std::map<std::string, Chain> chains;
+    std::istringstream lines(shown.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find(" <");
+        if (at == std::string::npos) continue;
+        Chain& chain = chains[line.substr(0, at)];
+        for (std::size_t open = line.find('<', at); open != std::string::npos;
+             open = line.find('<', open + 1)) {
+            const std::string range = line.substr(open + 1, line.find('>', open) - open - 1);
+            const std::size_t dash = range.find('-');
+            const long first = std::stol(range.substr(0, dash));
+            const long last = dash == std::string::npos ? first : std::stol(range.substr(dash + 1));
+            ++chain.runs;
+            chain.clusters += static_cast<std::size_t>(last - first + 1);
+        }
+    }
+    return chains;
+}
+
+// "3:\文書\a.txt" to "::/文書/a.txt"; a folder's "\" at the end goes.
+std::string mtools_name(std::string record) {
+    record = record.substr(record.find(':') + 1);
+    if (record.size() > 1 && record.back() == '\\') record.pop_back();
+    std::replace(record.begin(), record.end(), '\\', '/');
+    return "::" + record;
+}
+
+TEST_P(DemoDrives, FragmentLinesAgreeWithTheChainsMshowfatPrints) {
+    ASSERT_TRUE(made) << "scripts/make-demo-drives failed";
+    const auto [letter, image_name] = GetParam();
+    const fs::path d(dir->path());
+    const std::string map = (d / ("Mirelt_" + std::string(letter) + "-frag.mxt")).string();
+    ASSERT_EQ(
+        test::run_child({(d / "mirelt7").string(), std::string(letter) + ":", "0", map}).status, 0);
+    const test::ChildOutcome report =
+        test::run_child({(d / "mirelt-report").string(), map, "--fragments", "100000"});
+    ASSERT_EQ(report.status, 0) << report.out;
+
+    std::map<std::string, Chain> expected;
+    std::size_t expected_clusters = 0;
+    for (const auto& [name, chain] : mshowfat_chains((d / image_name).string())) {
+        if (chain.runs < 2) continue;
+        expected[name] = chain;
+        expected_clusters += chain.clusters;
+    }
+    ASSERT_GE(expected.size(), 3u) << "the demo fragments files";
+
+    std::map<std::string, Chain> listed;
+    std::vector<std::pair<std::size_t, std::size_t>> order;  // runs and clusters, by rank
+    std::istringstream lines(report.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("fragments\t", 0) != 0) continue;
+        std::vector<std::string> f;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, '\t');) f.push_back(field);
+        ASSERT_EQ(f.size(), 6u) << line;
+        EXPECT_EQ(f[1], std::to_string(order.size() + 1)) << line;
+        listed[mtools_name(f[5])] = {std::stoul(f[2]), std::stoul(f[3])};
+        order.emplace_back(std::stoul(f[2]), std::stoul(f[3]));
+    }
+    for (const auto& [name, chain] : expected) {
+        ASSERT_TRUE(listed.contains(name)) << name;
+        EXPECT_EQ(listed[name].runs, chain.runs) << name;
+        EXPECT_EQ(listed[name].clusters, chain.clusters) << name;
+    }
+    EXPECT_EQ(listed.size(), expected.size());
+    // Most fragmented first, then the larger.
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), std::greater<>()));
+    EXPECT_EQ(tab_fields(report.out, "fragmented"),
+              (std::vector<std::string>{std::to_string(expected.size()),
+                                        std::to_string(expected_clusters)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoDrives,

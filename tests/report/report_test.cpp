@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -191,6 +192,73 @@ TEST_F(ReportProcess, OwnerNeedsAClusterNumber) {
     EXPECT_EQ(test::run_child({report, map, "--owner"}).status, 2);
     EXPECT_EQ(test::run_child({report, map, "--owner", "-2147483648"}).status, 0);
     EXPECT_EQ(test::run_child({report, map, "--owner", "&h7FFFFFFF"}).status, 0);
+}
+
+// The fragment lines: the last of the report, after the rulers'.
+std::string fragment_lines(const std::string& out) {
+    const std::size_t at = out.find("\nfragment");
+    return at == std::string::npos ? std::string() : out.substr(at + 1);
+}
+
+const std::string kFragmentedMap =
+    "0/D:\\\r\n512\r\n2048\r\n60\r\n100\r\n"
+    "1:\\whole.txt\r\n6000\r\n2\r\n3\r\n4\r\n"
+    "1:\\back.txt\r\n6000\r\n12\r\n11\r\n10\r\n"
+    "\"2:\\DIR\\tab\there, and more.txt\",6000\r\n20\r\n22\r\n24\r\n"
+    "2:\\DIR\\two.bin\r\n3000000000\r\n30\r\n31\r\n40\r\n41\r\n42\r\n"
+    "1:\\cross.txt\r\n4096\r\n50\r\n31\r\n";
+
+TEST_F(ReportProcess, FragmentLinesRankTheMostFragmentedFirst) {
+    const std::string map = dir.write("map.mxt", kFragmentedMap);
+    const std::string all =
+        "fragments\t1\t3\t3\t6000\t1:\\back.txt\n"
+        "fragments\t2\t3\t3\t6000\t2:\\DIR\\tab\\there, and more.txt\n"
+        "fragments\t3\t2\t5\t3000000000\t2:\\DIR\\two.bin\n"
+        "fragments\t4\t2\t2\t4096\t1:\\cross.txt\n";
+    const std::string totals = "fragmented\t4\t13\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string lines;
+    } cases[] = {
+        {{"--fragments"}, all + totals},
+        {{"--fragments", "2"}, all.substr(0, all.find("fragments\t3")) + totals},
+        {{"--fragments", "0"}, totals},
+        {{"--fragments", "99", "--owner", "31"}, all + totals},
+        {{"--owner", "31", "--fragments"}, all + totals},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{report, map};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const test::ChildOutcome o = test::run_child(argv);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(fragment_lines(o.out), c.lines);
+    }
+}
+
+TEST_F(ReportProcess, FragmentLinesShowTwentyByDefaultAndKeepAFailedLoadsStatus) {
+    std::string text = "0/D:\\\r\n512\r\n2048\r\n60\r\n1000\r\n";
+    for (int f = 0; f < 25; ++f) {
+        text += "1:\\f" + std::to_string(f) + "\r\n100\r\n";
+        // Entry f in f + 2 runs of one cluster each: the last one first.
+        for (int r = 0; r < f + 2; ++r) text += std::to_string(2 + f * 40 + r * 2) + "\r\n";
+    }
+    const std::string whole = dir.write("many.mxt", text);
+    const test::ChildOutcome o = test::run_child({report, whole, "--fragments"});
+    EXPECT_EQ(o.status, 0);
+    const std::string lines = fragment_lines(o.out);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 21);
+    EXPECT_EQ(lines.substr(0, lines.find('\n')), "fragments\t1\t26\t26\t100\t1:\\f24");
+    EXPECT_NE(lines.find("fragments\t20\t7\t7\t100\t1:\\f5\nfragmented\t25\t"), std::string::npos)
+        << lines;
+    // A load that fails on its last field still lists what it read, with status 1.
+    const std::string broken = dir.write("broken.mxt", text + "1:\\x\r\n100\r\n99999999999\r\n");
+    const test::ChildOutcome failed = test::run_child({report, broken, "--fragments", "1"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(fragment_lines(failed.out),
+              "fragments\t1\t26\t26\t100\t1:\\f24\nfragmented\t25\t350\n");  // 2 + 3 + ... + 26
+    EXPECT_EQ(test::run_child({report, broken}).status, 1);
 }
 
 // The sample is mirelt7's map of the FAT16 demo drive: several levels of folders (path
