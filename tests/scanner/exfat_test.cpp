@@ -103,6 +103,7 @@ struct ExfatCase {
     std::uint32_t cluster_bytes;
     std::uint64_t offset = 0;
     const char* drive_line = "";
+    bool gpt = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const ExfatCase& c) {
@@ -114,7 +115,8 @@ class ExfatPeer : public testing::TestWithParam<ExfatCase> {};
 TEST_P(ExfatPeer, EveryEntryAsSleuthkitAndTheWriterSeeIt) {
     const ExfatCase& c = GetParam();
     test::TempDir dir;
-    ExfatImage image(dir, "card.img", c.size_bytes, c.cluster_bytes, "SDCARD", c.offset);
+    ExfatImage image(dir, "card.img", c.size_bytes, c.cluster_bytes, "SDCARD", c.offset,
+                     c.gpt ? ExfatImage::Table::gpt : ExfatImage::Table::mbr);
     test::fill_exfat_tree(image);
     image.write();
     ASSERT_FALSE(HasFailure());
@@ -176,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExfatCase{"clusters32k", 256 << 20, 32768},
                     ExfatCase{"clusters128k", std::uint64_t{1} << 30, 131072},
                     ExfatCase{"mbr_partition", 64 << 20, 4096, 1 << 20, "partition=1"},
-                    ExfatCase{"byte_offset", 64 << 20, 4096, 1 << 20, "offset=1048576"}),
+                    ExfatCase{"byte_offset", 64 << 20, 4096, 1 << 20, "offset=1048576"},
+                    ExfatCase{"gpt_partition", 64 << 20, 4096, 1 << 20, "partition=1", true}),
     [](const testing::TestParamInfo<ExfatCase>& info) { return std::string(info.param.name); });
 
 // A damaged volume: the patch, and the one warning line it gives (or the failure).

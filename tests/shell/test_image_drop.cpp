@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "scan/scan_dialog.h"
 #include "drives/drive_list.h"
 #include "drives/image_drives.h"
+#include "scan/scan_dialog.h"
 #include "shell/main_window.h"
 #include "shell/viewer_arguments.h"
 #include "shell/viewer_start.h"
@@ -164,6 +164,46 @@ TEST_F(ImageDrop, APartitionedImageFindsItsPartitionAndScans) {
     EXPECT_EQ(window->state().drive.map_drive, std::string(1, letter) + ":");
     EXPECT_EQ(window->state().drive.total_clusters, 16223) << "the partition's FAT16 volume";
     EXPECT_EQ(window->state().stats.cat_table[7][1], 1) << "INPART.TXT";
+}
+
+// An SDXC card's image: exFAT in the basic data partition of a GUID partition table. The
+// drop finds it and the real scanner maps it; the free count is the allocation bitmap's.
+TEST_F(ImageDrop, AnExfatCardImageInAGuidPartitionTableIsAddedAndScans) {
+    const std::string image = tmp.path() + "/sdxc card.img";
+    const std::string part = tmp.path() + "/part.img";
+    must("truncate -s 32M '" + part + "' && mkfs.exfat -c 4096 -L CARD '" + part + "' >/dev/null");
+    must("truncate -s 35651584 '" + image + "'");
+    must(
+        "printf 'label: gpt\\nstart=2048, size=65536, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7\\n'"
+        " | sfdisk -q '" +
+        image + "'");
+    must("dd if='" + part + "' of='" + image + "' bs=1M seek=1 conv=notrunc status=none");
+    const std::string boot = test::read_file(part).substr(0, 512);
+    const auto le32 = [&](std::size_t at) {
+        return static_cast<std::int32_t>(static_cast<unsigned char>(boot[at]) |
+                                         static_cast<unsigned char>(boot[at + 1]) << 8 |
+                                         static_cast<unsigned char>(boot[at + 2]) << 16 |
+                                         static_cast<unsigned char>(boot[at + 3]) << 24);
+    };
+
+    auto window = start();
+    const char letter = next_free_letter(window->drives());
+    ASSERT_TRUE(drop(*window, {image}));
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    const Drive* added = find_drive(window->drives(), std::string(1, letter));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->partition, 1);
+
+    window->menuBar()->findChild<QAction*>("serchItem0")->trigger();
+    window->menus().scan_dialog()->findChild<QPushButton*>("Command1")->click();
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(window->state().drive.map_drive, std::string(1, letter) + ":");
+    EXPECT_EQ(window->state().drive.total_clusters, le32(92)) << "the exFAT cluster count";
+    EXPECT_EQ(window->state().drive.cluster_len, 4096);
+    // mkfs.exfat's bitmap, up-case table and root hold the used clusters; all are listed.
+    const auto& totals = window->state().stats.cat_table[7];
+    EXPECT_EQ(window->state().drive.free_clusters, le32(92) - totals[kTotal]);
+    EXPECT_EQ(totals[kFiles], 2) << "<Allocation Bitmap> and <Up-case Table>";
 }
 
 // mirelt95 IMAGE: the same as a drop, once the window is up; a file that is no FAT
