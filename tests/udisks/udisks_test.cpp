@@ -190,7 +190,8 @@ TEST_F(UDisks, AUserWithoutRightsSeesTheStickScansItAndLoadsItsMap) {
         stick_device("sdb1", "USBSTICK") + "," +
         R"({"name": "sdc1", "device": "/dev/sdc1", "type": "ext4", "label": "LINUX"},)" +
         stick_device("sdd1", "HIDDEN", R"(, "hint_ignore": true)") + "," +
-        stick_device("sde1", "", R"(, "type": "msdos")")));
+        stick_device("sde1", "", R"(, "type": "msdos")") + "," +
+        stick_device("sdf1", "SDXC", R"(, "type": "exfat")")));
     if (::geteuid() != 0) {
         ASSERT_NE(::access(stick.c_str(), R_OK), 0) << "the image must be closed to the user";
     }
@@ -198,9 +199,9 @@ TEST_F(UDisks, AUserWithoutRightsSeesTheStickScansItAndLoadsItsMap) {
     Probe p = probe({"scan", "USBSTICK"}, address);
     ASSERT_EQ(p.status, 0) << p.values.at("error");
     // After the configured drive, by object path; an msdos volume without a label shows
-    // its device; neither ext4 nor a device UDisks2 hides.
+    // its device; an exfat one is listed too; neither ext4 nor a device UDisks2 hides.
     EXPECT_EQ(p.drives, (std::vector<std::string>{"c: [floppy.img]", "d: [USBSTICK] 8 MB sdb1",
-                                                  "e: 8 MB sde1"}));
+                                                  "e: 8 MB sde1", "f: [SDXC] 8 MB sdf1"}));
     EXPECT_TRUE(p.messages.empty()) << p.messages.front();
     EXPECT_EQ(p.values["caption"], "ドライブ D:");
     EXPECT_EQ(p.values["dialog"], "検索ドライブ  D:  [USBSTICK] 8 MB sdb1") << "whole, not cut off";
