@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "scanner/command_line.h"
+#include "scanner/exfat_directory.h"
 #include "tests/scanner/exfat_image.h"
 #include "tests/scanner/fat_fixture.h"
 
@@ -449,6 +450,56 @@ TEST(ExfatLargeCard, SizesPast4GiBAndTheViewerLoadsTheMap) {
     EXPECT_EQ(row.substr(row.rfind('\t') + 1), std::to_string(used)) << row;
 }
 #endif
+
+// Entries the format lets a reader skip: a volume GUID (a benign primary), a vendor
+// extension in a file's set (a benign secondary), and a set not in use; the file is read.
+TEST(ExfatDirectory, SkipsBenignEntriesAndSetsNotInUse) {
+    const UpcaseTable upcase;
+    auto set_of = [&](const std::u16string& name, std::uint8_t extra_type) {
+        std::vector<std::uint8_t> set(32 * 4, 0);
+        set[0] = 0x85;
+        set[1] = 3;  // stream, one name entry, the extra
+        set[4] = 0x20;
+        set[32] = 0xC0;
+        set[33] = 0x03;  // allocation possible, no FAT chain
+        set[35] = static_cast<std::uint8_t>(name.size());
+        const std::vector<std::uint16_t> units(name.begin(), name.end());
+        const std::uint16_t hash = upcase.name_hash(units);
+        set[36] = static_cast<std::uint8_t>(hash);
+        set[37] = static_cast<std::uint8_t>(hash >> 8);
+        set[52] = 7;     // first cluster
+        set[56] = 0x10;  // 16 bytes
+        set[64] = 0xC1;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            set[66 + 2 * i] = static_cast<std::uint8_t>(name[i]);
+        set[96] = extra_type;
+        const std::uint16_t sum = exfat_set_checksum(set);
+        set[2] = static_cast<std::uint8_t>(sum);
+        set[3] = static_cast<std::uint8_t>(sum >> 8);
+        return set;
+    };
+    std::vector<std::uint8_t> bytes(32, 0);
+    bytes[0] = 0xA0;  // a volume GUID
+    for (std::uint8_t type : {std::uint8_t{0xE0}, std::uint8_t{0xE1}}) {
+        const std::vector<std::uint8_t> set = set_of(type == 0xE0 ? u"A.TXT" : u"B.TXT", type);
+        bytes.insert(bytes.end(), set.begin(), set.end());
+    }
+    std::vector<std::uint8_t> gone = set_of(u"GONE.TXT", 0xE0);
+    for (std::size_t at = 0; at < gone.size(); at += 32) gone[at] &= 0x7F;
+    bytes.insert(bytes.begin() + 32, gone.begin(), gone.end());
+    bytes.resize(bytes.size() + 64, 0);
+
+    std::vector<std::string> warnings;
+    const DirContents d = read_exfat_directory(
+        bytes, upcase, nullptr, [&](const std::string& w) { warnings.push_back(w); });
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    ASSERT_EQ(d.entries.size(), 2u);
+    EXPECT_EQ(d.name(d.entries[0]), "A.TXT");
+    EXPECT_EQ(d.name(d.entries[1]), "B.TXT");
+    EXPECT_TRUE(d.entries[0].contiguous);
+    EXPECT_EQ(d.entries[0].start, 7u);
+    EXPECT_EQ(d.entries[0].size, 16u);
+}
 
 }  // namespace
 }  // namespace mirelt
