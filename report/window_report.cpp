@@ -130,6 +130,52 @@ void print_window_lines(std::ostream& out, MainWindow& window) {
     if (!printed.empty()) out << "Picture4\t" << escaped_field(printed.back()) << '\n';
 }
 
+// The window, the load and what is printed and saved of them; the exit status.
+int report_window(const Options& options, std::ostream& out, std::ostream& err,
+                  const std::string& app_dir) {
+    apply_program_look();
+
+    FormEnvironment env;
+    env.screen_pixels = options.screen;
+    env.twips_per_pixel = 15;
+    env.app_dir = app_dir;
+    MainWindow window(std::move(env));
+    window.set_close_handler([] {});
+    ShownRecord shown;
+    // The message box is recorded instead of shown.
+    window.set_message_sink([&](const std::string& text) { shown.message = text; });
+
+    AppState& state = window.state();
+    state.texts.map_path = options.map_file;
+    RecordingPanel panel(window.stats_panel(), shown);
+    MapLoader loader(state, window, panel, window.painter());
+    loader.disp_map(state.texts.map_path);
+    shown.header_read = loader.header_read();
+
+    print_report(out, state, shown);
+    print_window_lines(out, window);
+    for (const std::int32_t cluster : options.owners) print_owner_line(out, state.owners, cluster);
+    print_ruler_lines(out, window);
+    if (options.fragments) print_fragment_lines(out, state.owners, *options.fragments);
+    out.flush();
+
+    int status = shown.message ? 1 : 0;
+    if (!options.map_bmp.empty()) {
+        const std::string why =
+            write_bmp24(window.picture(1).surface().logical_image(), options.map_bmp);
+        if (!why.empty()) {
+            err << "mirelt-report: " << options.map_bmp << ": " << why << '\n';
+            status = 2;
+        }
+    }
+    if (!options.window_png.empty() &&
+        !render_window(window).save(QString::fromStdString(options.window_png), "PNG")) {
+        err << "mirelt-report: cannot write " << options.window_png << '\n';
+        status = 2;
+    }
+    return status;
+}
+
 }  // namespace
 
 int run_window_report(int argc, char** argv, const std::string& app_dir, std::ostream& out,
@@ -149,47 +195,15 @@ int run_window_report(int argc, char** argv, const std::string& app_dir, std::os
         }
     });
     QApplication app(argc, argv);
-    apply_program_look();
-
-    FormEnvironment env;
-    env.screen_pixels = options->screen;
-    env.twips_per_pixel = 15;
-    env.app_dir = app_dir;
-    MainWindow window(std::move(env));
-    window.set_close_handler([] {});
-    ShownRecord shown;
-    // The message box is recorded instead of shown.
-    window.set_message_sink([&](const std::string& text) { shown.message = text; });
-
-    AppState& state = window.state();
-    state.texts.map_path = options->map_file;
-    RecordingPanel panel(window.stats_panel(), shown);
-    MapLoader loader(state, window, panel, window.painter());
-    loader.disp_map(state.texts.map_path);
-    shown.header_read = loader.header_read();
-
-    print_report(out, state, shown);
-    print_window_lines(out, window);
-    for (const std::int32_t cluster : options->owners) print_owner_line(out, state.owners, cluster);
-    print_ruler_lines(out, window);
-    if (options->fragments) print_fragment_lines(out, state.owners, *options->fragments);
-    out.flush();
-
-    int status = shown.message ? 1 : 0;
-    if (!options->map_bmp.empty()) {
-        const std::string why =
-            write_bmp24(window.picture(1).surface().logical_image(), options->map_bmp);
-        if (!why.empty()) {
-            err << "mirelt-report: " << options->map_bmp << ": " << why << '\n';
-            status = 2;
-        }
+    try {
+        return report_window(*options, out, err, app_dir);
+    } catch (const std::bad_alloc&) {
+        // Running out of memory outside the load (which has its own failure path): one
+        // line, as for any other failure.
+        out.flush();
+        err << "mirelt-report: out of memory\n";
+        return 1;
     }
-    if (!options->window_png.empty() &&
-        !render_window(window).save(QString::fromStdString(options->window_png), "PNG")) {
-        err << "mirelt-report: cannot write " << options->window_png << '\n';
-        status = 2;
-    }
-    return status;
 }
 
 }  // namespace mirelt

@@ -1,5 +1,6 @@
 #include <csignal>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,15 @@ int main(int argc, char** argv) {
     // Asked to stop (the viewer's cancel), the scan takes its temporary file with it.
     mirelt::remove_temp_file_on_termination();
     std::ios::sync_with_stdio(false);
-    std::vector<std::string> args(argv + 1, argv + argc);
-    // The program directory's mtools.conf names the portable install's drives.
-    return mirelt::run_mirelt7(args, mirelt::default_drive_sources(mirelt::program_dir()),
-                               std::cout, std::cerr);
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        // The program directory's mtools.conf names the portable install's drives.
+        return mirelt::run_mirelt7(args, mirelt::default_drive_sources(mirelt::program_dir()),
+                                   std::cout, std::cerr);
+    } catch (const std::bad_alloc&) {
+        // Before the scan has its own failure path (which says which drive).
+        std::cout.flush();
+        std::cerr << "mirelt7: out of memory\n";
+        return 1;
+    }
 }

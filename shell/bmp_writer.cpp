@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
 
 #include "platform/atomic_write.h"
@@ -71,7 +72,12 @@ QByteArray encode_bmp24(const QImage& image) {
 
 std::string write_bmp24(const QImage& image, const std::string& path) {
     if (image.isNull()) return "保存する画像がありません。";
-    const QByteArray bytes = encode_bmp24(image);
+    QByteArray bytes;
+    try {
+        bytes = encode_bmp24(image);
+    } catch (const std::bad_alloc&) {
+        return "メモリが足りないため、BMP ファイルにできません。";
+    }
     if (bytes.isEmpty()) return "画像が大きすぎて BMP ファイルにできません。";
     return replace_file(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }

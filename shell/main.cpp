@@ -7,6 +7,7 @@
 #include "shell/about_box.h"
 #include "shell/program_look.h"
 #include "shell/qt_translation.h"
+#include "shell/viewer_application.h"
 #include "shell/viewer_arguments.h"
 #include "shell/viewer_start.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    QApplication app(argc, argv);
+    mirelt::ViewerApplication app(argc, argv);
     QApplication::setApplicationName(mirelt::kApplicationTitle);
     // Qt has taken its own options (-platform, -style, ...) out of argv by now.
     const auto args = mirelt::parse_viewer_arguments({argv + 1, argv + argc});

@@ -15,6 +15,7 @@
 
 #include "tests/scanner/fat_fixture.h"
 #include "tests/support/bytes.h"
+#include "tests/support/sanitizers.h"
 
 namespace mirelt {
 namespace {
@@ -34,17 +35,6 @@ test::ChildOutcome run_process(const std::string& program, const std::vector<std
                                   .as_nobody = as_nobody,
                                   .memory_limit = memory_limit,
                                   .process_limit = process_limit});
-}
-
-bool under_sanitizers() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
 }
 
 class ScannerProcess : public testing::Test {
@@ -247,7 +237,7 @@ TEST_F(ScannerProcess, AMapBeyondTheFileSizeLimitIsOneLineLikeAFullDisk) {
     image->put_many("/many", files);  // a map of more than 8 KiB
     std::ofstream(map_file) << "older map";
     for (const char* preload : {"", "LD_PRELOAD=" WRITE_SHIM_PATH " SHIM_NO_TMPFILE=1"}) {
-        if (*preload && under_sanitizers()) continue;
+        if (*preload && test::under_sanitizers()) continue;
         SCOPED_TRACE(preload);
         const test::ChildOutcome p =
             test::run_shell("ulimit -f 8; exec env -i " + std::string(preload) + " '" + program +
@@ -285,7 +275,7 @@ class KilledScan : public ScannerProcess, public testing::WithParamInterface<Kil
 };
 
 TEST_P(KilledScan, LeavesTheOlderMapAndNothingThatOutlivesTheNextScan) {
-    if (under_sanitizers()) GTEST_SKIP() << "the sanitizers' runtime must be loaded first";
+    if (test::under_sanitizers()) GTEST_SKIP() << "the sanitizers' runtime must be loaded first";
     const KillCase& c = GetParam();
     std::ofstream(map_file) << "older map";
     std::vector<std::string> argv{"/usr/bin/env", "-i",
