@@ -1,10 +1,12 @@
 #include "shell/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -13,6 +15,7 @@
 #include <QScrollArea>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "drives/drive_list.h"
 #include "drives/image_drives.h"
@@ -23,6 +26,7 @@
 #include "platform/user_folder.h"
 #include "shell/about_box.h"
 #include "shell/box_fit.h"
+#include "shell/fragment_list_window.h"
 #include "shell/map_pointer.h"
 #include "shell/menu_commands.h"
 #include "shell/user_dialogs.h"
@@ -123,6 +127,44 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     map_pointer_ = new MapPointer(
         picture(1), state_, [this](const std::string& record) { stats_.show_entry_text(record); },
         client_);
+    fragment_action_ = new QAction(QString::fromUtf8("断片化ファイル一覧(&F)"), this);
+    fragment_action_->setObjectName("fragmentList");
+    fragment_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    fragment_action_->setShortcutVisibleInContextMenu(true);
+    fragment_action_->setEnabled(false);
+    addAction(fragment_action_);  // the key works without a menu entry of the menu bar
+    connect(fragment_action_, &QAction::triggered, this, &MainWindow::open_fragment_list);
+    map_pointer_->add_menu_action(fragment_action_);
+}
+
+void MainWindow::disp_map(const std::string& fnname) {
+    if (loader_.running()) {
+        loader_.disp_map(fnname);  // refused: the running load goes on
+        return;
+    }
+    fragment_action_->setEnabled(false);
+    if (fragment_list_) fragment_list_->clear();
+    loader_.disp_map(fnname);
+    const bool loaded = state_.owners.entry_count() > 0;
+    fragment_action_->setEnabled(loaded);
+    if (fragment_list_ && loaded) fragment_list_->fill(state_.owners);
+}
+
+void MainWindow::open_fragment_list() {
+    if (!fragment_action_->isEnabled()) return;
+    if (!fragment_list_) {
+        FragmentListWindow::Hooks hooks;
+        hooks.select = [this](std::size_t entry) { map_pointer_->select_entry(entry); };
+        hooks.activate = [this](const std::string& record) { stats_.show_entry_text(record); };
+        const std::string drives_file = added_drives_file();
+        const std::string settings =
+            drives_file.empty()
+                ? std::string()
+                : (std::filesystem::path(drives_file).parent_path() / "viewer.conf").string();
+        fragment_list_ = new FragmentListWindow(std::move(hooks), settings, this);
+        fragment_list_->fill(state_.owners);
+    }
+    fragment_list_->bring_up();
 }
 
 MainWindow::~MainWindow() {

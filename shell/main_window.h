@@ -27,6 +27,7 @@ class QScrollArea;
 
 namespace mirelt {
 
+class FragmentListWindow;
 class MapPointer;
 class WindowMenus;
 
@@ -61,7 +62,14 @@ class MainWindow : public QMainWindow, public LoadHost {
     WindowMenus& menus() { return *menus_; }
     MapPointer& map_pointer() { return *map_pointer_; }
 
-    void disp_map(const std::string& fnname) { loader_.disp_map(fnname); }
+    // Loads a map; the list of fragmented files follows it.
+    void disp_map(const std::string& fnname);
+
+    // 断片化ファイル一覧, from the map's context menu and Ctrl+F: enabled once a map is
+    // loaded. The window is made on first use.
+    QAction* fragment_list_action() const { return fragment_action_; }
+    void open_fragment_list();
+    FragmentListWindow* fragment_list() const { return fragment_list_; }
 
     // Reads the drive table again (a fixed table stays) and keeps the selected drive
     // when it is still there; otherwise no drive is selected. Runs when the drive list
@@ -126,6 +134,8 @@ class MainWindow : public QMainWindow, public LoadHost {
     std::function<void()> close_handler_;
     std::unique_ptr<WindowMenus> menus_;
     MapPointer* map_pointer_;  // owned by Picture1
+    QAction* fragment_action_;
+    FragmentListWindow* fragment_list_ = nullptr;  // owned by the window
 };
 
 }  // namespace mirelt

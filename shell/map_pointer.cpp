@@ -70,10 +70,14 @@ void MapPointer::click_at(QPointF widget_pos) {
         clear_selection();
         return;
     }
-    selected_ = owner->entry;
+    select_entry(owner->entry);
+    show_record_(owner->path);
+}
+
+void MapPointer::select_entry(std::size_t entry) {
+    selected_ = entry;
     selected_generation_ = state_.owners.generation();
-    show_record_(std::string(owner->path));
-    lens_.set_outlined(owner->entry);
+    lens_.set_outlined(entry);
     map_.update();
     lens_.update();
 }
@@ -197,6 +201,7 @@ bool MapPointer::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::ContextMenu: {
                 QMenu menu(&map_);
                 menu.addAction(lens_action_);
+                for (QAction* action : menu_actions_) menu.addAction(action);
                 menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
                 return true;
             }

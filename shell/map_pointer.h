@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display/map_lens.h"
 #include "display/picture_box.h"
@@ -35,6 +36,11 @@ class MapPointer : public QObject {
     // What a click does: selects the owner of the cluster there, or clears the selection.
     void click_at(QPointF widget_pos);
     void clear_selection();
+    // Outlines an entry's chain as a click on one of its cells does, without touching
+    // "File/Path Name" (the list of fragmented files selects this way).
+    void select_entry(std::size_t entry);
+    // More entries for the map's context menu, after 拡大鏡.
+    void add_menu_action(QAction* action) { menu_actions_.push_back(action); }
     // The entry whose chain is outlined, if it belongs to the map now shown.
     std::optional<std::size_t> selected_entry() const;
 
@@ -58,6 +64,7 @@ class MapPointer : public QObject {
     std::function<void(const std::string&)> show_record_;
     MapLens lens_;
     QAction* lens_action_;
+    std::vector<QAction*> menu_actions_;
     bool lens_toggled_ = false;
     std::optional<std::size_t> selected_;
     std::uint64_t selected_generation_ = 0;
