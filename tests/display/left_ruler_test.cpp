@@ -145,7 +145,8 @@ class TickRecorder : public Surface {
         s_.line(x1, y1, x2, y2, c);
     }
     void fill_box(double x1, double y1, double x2, double y2, Rgb c) override {
-        if (s_.to_px_y(y1) < s_.height_px()) ticks.push_back({s_.to_px_y(y1), s_.to_px_y(y2), y1});
+        if (s_.to_px_y(y1) < s_.height_px())
+            ticks.push_back({s_.to_px_y(y1), s_.to_px_y(y2), y1, x1});
         s_.fill_box(x1, y1, x2, y2, c);
     }
     void set_text_pos(double x, double y) override { s_.set_text_pos(x, y); }
@@ -163,7 +164,7 @@ class TickRecorder : public Surface {
 
     struct Tick {
         int top, bottom;  // pixel rows, inclusive
-        double y;         // user units
+        double y, x;      // user units
     };
     std::vector<Tick> ticks;
 
@@ -199,6 +200,12 @@ TEST(LeftRuler, TicksStandThreePixelsApartLongAtEachLabelledBand) {
                 }
             }
             EXPECT_GE(long_ticks, 2u);
+            // The labels end where the ticks start (their advance may reach one pixel
+            // into the first tick column: the glyphs' own spacing).
+            const double pixel = 1 / r.surface.px_per_unit_x();
+            for (std::size_t i = 0; i + 1 < texts.size(); ++i)
+                EXPECT_LE(texts[i].x + texts[i].width, ticks.front().x + pixel + 1e-9)
+                    << texts[i].text;
         }
     }
 }
