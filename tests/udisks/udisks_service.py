@@ -14,7 +14,8 @@ hint_ignore (HintIgnore), refuse ([error name, text]: OpenDevice fails so), dela
 there), plugged (false: not there until plugged).
 
 Devices come and go through org.mirelt.Test on the manager object: Plug(name) and
-Unplug(name) send InterfacesAdded and InterfacesRemoved as UDisks2 does.
+Unplug(name) send InterfacesAdded and InterfacesRemoved as UDisks2 does, Relabel(name,
+label) the Block's PropertiesChanged.
 Each OpenDevice call is appended to READY_FILE.calls as "name mode options interaction",
 interaction telling whether the caller allowed interactive authorization.
 Once the name is owned, READY_FILE is written."""
@@ -43,6 +44,9 @@ def path_bytes(path):
 def device_number(device):
     major, minor = (int(n) for n in device.get("number", "0:0").split(":"))
     return os.makedev(major, minor)
+
+
+PROPERTIES = "org.freedesktop.DBus.Properties"
 
 
 class Block(dbus.service.Object):
@@ -74,6 +78,10 @@ class Block(dbus.service.Object):
             return False
 
         GLib.timeout_add(int(self.device.get("delay", 0) * 1000), answer)
+
+    @dbus.service.signal(PROPERTIES, signature="sa{sv}as")
+    def PropertiesChanged(self, interface, changed, invalidated):
+        pass
 
 
 def block_properties(device):
@@ -153,6 +161,14 @@ class Manager(dbus.service.Object):
         block.remove_from_connection()
         self.InterfacesRemoved(dbus.ObjectPath(BLOCK_PATH + name),
                                dbus.Array(list(interfaces(device).keys()), signature="s"))
+
+
+    @dbus.service.method("org.mirelt.Test", in_signature="ss", out_signature="")
+    def Relabel(self, name, label):
+        self.devices[name]["label"] = label
+        self.blocks[name].PropertiesChanged(
+            BLOCK, dbus.Dictionary({"IdLabel": label, "Id": label}, signature="sv"),
+            dbus.Array([], signature="s"))
 
 
 def main():

@@ -153,10 +153,16 @@ class UDisks : public testing::Test {
     std::string calls() const { return test::read_file(ready + ".calls"); }
 
     // A device comes or goes on the stand-in's bus, with UDisks2's signals.
-    void send(const char* method, const std::string& name) const {
-        test::run_tool({"/usr/bin/dbus-send", "--bus=" + address, "--print-reply",
-                        "--dest=org.freedesktop.UDisks2", "/org/freedesktop/UDisks2",
-                        std::string("org.mirelt.Test.") + method, "string:" + name});
+    void send(const char* method, const std::string& name, const std::string& label = "") const {
+        std::vector<std::string> argv{"/usr/bin/dbus-send",
+                                      "--bus=" + address,
+                                      "--print-reply",
+                                      "--dest=org.freedesktop.UDisks2",
+                                      "/org/freedesktop/UDisks2",
+                                      std::string("org.mirelt.Test.") + method,
+                                      "string:" + name};
+        if (!label.empty()) argv.push_back("string:" + label);
+        test::run_tool(argv);
     }
 
     // Another FAT image for a second device.
@@ -317,7 +323,7 @@ TEST_F(UDisks, DevicesComeAndGoAndKeepTheirLetters) {
 
     // A running viewer follows the signals.
     viewer_environment(address);
-    test::Child viewer(probe_argv({"follow", "4"}), as_user());
+    test::Child viewer(probe_argv({"follow", "5"}), as_user());
     test::keep_off_the_system_bus();
     ASSERT_TRUE(viewer.started());
     FILE* out = ::fdopen(::dup(viewer.out_fd()), "r");
@@ -339,6 +345,10 @@ TEST_F(UDisks, DevicesComeAndGoAndKeepTheirLetters) {
     send("Plug", "sdb1");
     EXPECT_EQ(next_list(),
               "c: [floppy.img] | " + first + " | " + second + " | f: [THIRD] 1.4 MB sdd1");
+    // A device whose properties change (relabelled) shows its new label at its letter.
+    send("Relabel", "sdc1", "RENAMED");
+    EXPECT_EQ(next_list(), "c: [floppy.img] | " + first +
+                               " | e: [RENAMED] 1.4 MB sdc1 | f: [THIRD] 1.4 MB sdd1");
     std::fclose(out);
     EXPECT_EQ(viewer.finish().status, 0);
 
@@ -346,7 +356,8 @@ TEST_F(UDisks, DevicesComeAndGoAndKeepTheirLetters) {
     send("Unplug", "sdb1");
     Probe restart = probe({"list"}, address);
     EXPECT_EQ(restart.drives,
-              (std::vector<std::string>{"c: [floppy.img]", second, "f: [THIRD] 1.4 MB sdd1"}));
+              (std::vector<std::string>{"c: [floppy.img]", "e: [RENAMED] 1.4 MB sdc1",
+                                        "f: [THIRD] 1.4 MB sdd1"}));
 }
 
 TEST_F(UDisks, WithoutABusOrWithoutUDisksTheDriveListIsAsBefore) {
