@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "shell/fragment_list_model.h"
 #include "stats/number_format.h"
@@ -153,6 +154,12 @@ void FragmentListWindow::bring_up() {
                 size = kept;
         }
         resize(size);
+        // Over the lower right of the main window, where it hides the least of the map.
+        if (const QWidget* main = parentWidget()) {
+            const QRect frame = main->frameGeometry();
+            move(std::max(frame.left(), frame.right() - size.width() - 24),
+                 std::max(frame.top(), frame.bottom() - size.height() - 48));
+        }
     }
     show();
     raise();
