@@ -66,6 +66,9 @@ class ImageDrop : public testing::Test {
         env.screen_pixels = QSize(1024, 768);
         env.twips_per_pixel = 15;
         env.app_dir = app_dir;
+        // The program directory's configuration and the test's drives.conf only: neither
+        // the machine's mtools files nor its mounts.
+        env.drive_sources = DriveSources{{app_dir + "/mtools.conf"}, "", conf};
         return env;
     }
 
