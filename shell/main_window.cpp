@@ -63,7 +63,8 @@ DriveCatalog* make_catalog(FormEnvironment& env, const std::string& app_dir, QOb
         env.drive_sources ? std::move(*env.drive_sources) : default_drive_sources(app_dir);
     std::shared_ptr<DeviceSource> devices =
         env.device_source ? std::move(env.device_source) : make_device_source();
-    return new DriveCatalog(std::move(sources), std::move(devices), parent);
+    return new DriveCatalog(std::move(sources), std::move(devices),
+                            std::move(env.drive_table_builder), parent);
 }
 
 // The client area scrolls when the window is smaller than its layout.
@@ -116,8 +117,9 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     widgets_.drive2->setFocus(Qt::OtherFocusReason);  // the first control in the Tab order
     setAcceptDrops(true);
     connect(widgets_.drive2, &QComboBox::currentIndexChanged, this, &MainWindow::drive_changed);
-    connect(widgets_.drive2, &DriveList::about_to_open, this, &MainWindow::refresh_drives);
-    connect(catalog_, &DriveCatalog::changed, this, &MainWindow::refresh_drives);
+    connect(widgets_.drive2, &DriveList::about_to_open, this, &MainWindow::refresh_drives_later);
+    connect(catalog_, &DriveCatalog::changed, this, &MainWindow::refresh_drives_later);
+    connect(catalog_, &DriveCatalog::refreshed, this, &MainWindow::show_drives);
     select_startup_drive();
 
     stats_.set_table_scale();
@@ -220,12 +222,24 @@ void MainWindow::fill_drive_list() {
     fit_drive_list(widgets_.drive2);
 }
 
-void MainWindow::refresh_drives() {
+std::string MainWindow::selected_drive() const {
     const int index = widgets_.drive2->currentIndex();
-    const std::string selected =
-        index >= 0 ? drive_from_list_text(widgets_.drive2->itemText(index).toStdString()) : "";
+    return index >= 0 ? drive_from_list_text(widgets_.drive2->itemText(index).toStdString()) : "";
+}
+
+void MainWindow::refresh_drives() {
     // A map-only entry goes with the next reading unless it is the selected drive.
-    catalog_->refresh(selected);
+    catalog_->refresh(selected_drive());
+    show_drives();
+}
+
+void MainWindow::refresh_drives_later() {
+    catalog_->refresh_later([this] { return selected_drive(); });
+}
+
+void MainWindow::show_drives() {
+    // The list still shows the table before the reading.
+    const std::string selected = selected_drive();
     fill_drive_list();
     const Drive* kept = selected.empty() ? nullptr : catalog_->find(selected);
     const QSignalBlocker quiet(widgets_.drive2);

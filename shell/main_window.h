@@ -40,6 +40,7 @@ struct FormEnvironment {
     std::optional<DriveSources> drive_sources;  // where the drive table is read from
     // Where listed devices come from; null: make_device_source() (UDisks2 in the program).
     std::shared_ptr<DeviceSource> device_source;
+    DriveTableBuilder drive_table_builder;  // null: build_drive_table
 };
 
 class MainWindow : public QMainWindow, public LoadHost {
@@ -72,9 +73,12 @@ class MainWindow : public QMainWindow, public LoadHost {
     FragmentListWindow* fragment_list() const { return fragment_list_; }
 
     // Reads the drive table again (a fixed table stays) and keeps the selected drive
-    // when it is still there; otherwise no drive is selected. Runs when the drive list
-    // opens, when the scan dialog opens and when the system's mounts or devices change.
+    // when it is still there; otherwise no drive is selected. Runs when the scan dialog
+    // opens, which needs the table as it is now.
     void refresh_drives();
+    // As refresh_drives, the table read on a worker while the list shows the one before:
+    // when the drive list opens and when the system's mounts or devices change.
+    void refresh_drives_later();
 
     // A disk image as a drive of its own (see image_drives.h), selected; a file that is
     // not a FAT volume gives a message and adds nothing.
@@ -116,6 +120,8 @@ class MainWindow : public QMainWindow, public LoadHost {
     void place_controls();
     void drive_changed(int index);
     void fill_drive_list();
+    std::string selected_drive() const;
+    void show_drives();
     void select_startup_drive();
 
     double tpp_;

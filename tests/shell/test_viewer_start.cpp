@@ -13,13 +13,18 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "scan/scan_dialog.h"
 #include "drives/drive_list.h"
-#include "shell/main_window.h"
 #include "drives/mount_watcher.h"
+#include "scan/scan_dialog.h"
+#include "shell/main_window.h"
 #include "shell/viewer_arguments.h"
 #include "shell/viewer_start.h"
 #include "shell/window_menus.h"
@@ -183,9 +188,13 @@ class DriveRefresh : public ::testing::Test {
         return out;
     }
     DriveList* list() const { return window->widgets().drive2; }
-    void open_list() {
+    // The table is read on a worker; `wait`: until its new table is in the list.
+    void open_list(bool wait = true) {
         list()->showPopup();
         list()->hidePopup();
+        if (wait) {
+            ASSERT_TRUE(wait_for([this] { return !window->catalog().reading(); }));
+        }
     }
 
     ProgramDir prog;
@@ -324,6 +333,118 @@ TEST_F(DriveRefresh, AMapOnlyDriveStaysWhileSelectedAndCannotBeScanned) {
                                              prog.file("q.img").toStdString() + "\"\n");
     open_list();
     EXPECT_EQ(list()->currentText().toStdString(), "d: [d.img]");
+}
+
+// Holds the readings on the worker (not those on the window's thread) until let go. Each
+// reads the files before it waits, so one let go late brings an old table.
+struct ReadGate {
+    std::mutex mutex;
+    std::condition_variable moved;
+    bool held = false;
+    int started = 0;  // readings on the worker that reached the gate
+    int done = 0;     // and passed it
+    const std::thread::id window_thread = std::this_thread::get_id();
+
+    static DriveTableBuilder builder(const std::shared_ptr<ReadGate>& gate) {
+        return [gate](const DriveSources& sources) {
+            std::vector<Drive> table = build_drive_table(sources);
+            if (std::this_thread::get_id() == gate->window_thread) return table;
+            std::unique_lock lock(gate->mutex);
+            ++gate->started;
+            gate->moved.wait(lock, [&] { return !gate->held; });
+            ++gate->done;
+            return table;
+        };
+    }
+    void hold() {
+        const std::lock_guard lock(mutex);
+        held = true;
+    }
+    void let_go() {
+        {
+            const std::lock_guard lock(mutex);
+            held = false;
+        }
+        moved.notify_all();
+    }
+    int count(const int ReadGate::*which) {
+        const std::lock_guard lock(mutex);
+        return this->*which;
+    }
+};
+
+class HeldReading : public DriveRefresh {
+  protected:
+    void SetUp() override {
+        DriveRefresh::SetUp();
+        FormEnvironment env = prog.environment();
+        env.drive_table_builder = ReadGate::builder(gate);
+        window = std::make_unique<MainWindow>(env);
+        window->set_message_sink([this](const std::string& m) { messages.push_back(m); });
+    }
+    void TearDown() override { gate->let_go(); }
+    // Opens the list while the gate holds, until the worker's reading waits at it.
+    void read_held() {
+        gate->hold();
+        const int before = gate->count(&ReadGate::started);
+        open_list(false);
+        ASSERT_TRUE(wait_for([&] { return gate->count(&ReadGate::started) == before + 1; }));
+        ASSERT_TRUE(window->catalog().reading());
+    }
+
+    std::shared_ptr<ReadGate> gate = std::make_shared<ReadGate>();
+};
+
+TEST_F(HeldReading, TheWindowGoesOnWhileTheTableIsReadAndShowsItOnceIn) {
+    // The start reads on the window's thread: the drive is selected at once.
+    ASSERT_EQ(items(), QStringList{"q:"});
+    ASSERT_EQ(window->state().texts.cur_drive, "Q:");
+    configure({'q', 'r'});
+    read_held();
+
+    // A timer fires meanwhile, and the list keeps what it showed.
+    bool fired = false;
+    QTimer::singleShot(10, window.get(), [&] { fired = true; });
+    EXPECT_TRUE(wait_for([&] { return fired; }));
+    EXPECT_EQ(items(), QStringList{"q:"});
+    EXPECT_EQ(list()->currentText().left(2), "q:");
+
+    // Asked twice more meanwhile (the list, the mounts): read once more after it.
+    open_list(false);
+    emit window->catalog().changed();
+    QTest::qWait(20);
+    EXPECT_EQ(gate->count(&ReadGate::started), 1) << "one reading at a time";
+    gate->let_go();
+    ASSERT_TRUE(wait_for([&] { return !window->catalog().reading(); }));
+    EXPECT_EQ(gate->count(&ReadGate::done), 2);
+    EXPECT_EQ(items(), (QStringList{"q:", "r:"}));
+    EXPECT_EQ(list()->currentText().left(2), "q:");
+    EXPECT_EQ(window->state().texts.cur_drive, "Q:");
+    EXPECT_EQ(window->windowTitle().toStdString(), "ドライブ Q:");
+}
+
+TEST_F(HeldReading, AReadingOnTheWindowsThreadWinsOverAnOlderOneOnTheWorker) {
+    configure({'q', 'r'});
+    read_held();  // has read q: and r:
+    configure({'r'});
+    // The scan dialog needs the table as it is now: it reads on the window's thread.
+    window->menuBar()->findChild<QAction*>("serchItem0")->trigger();
+    ASSERT_NE(window->menus().scan_dialog(), nullptr);
+    window->menus().scan_dialog()->hide();
+    ASSERT_EQ(items(), QStringList{"r:"});
+    gate->let_go();
+    ASSERT_TRUE(wait_for([&] { return !window->catalog().reading(); }));
+    EXPECT_EQ(gate->count(&ReadGate::done), 1);
+    EXPECT_EQ(items(), QStringList{"r:"}) << "the worker's older table is dropped";
+}
+
+TEST_F(HeldReading, AWindowClosedDuringAReadingIsNotReachedByIt) {
+    configure({'q', 'r'});
+    read_held();
+    window.reset();
+    gate->let_go();
+    ASSERT_TRUE(wait_for([&] { return gate->count(&ReadGate::done) == 1; }));
+    QTest::qWait(50);  // the worker's answer, had it been posted, arrives here
 }
 
 TEST_F(DriveRefresh, AFixedTableStaysAsItIs) {
