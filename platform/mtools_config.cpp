@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 
 #include "platform/regular_file.h"
@@ -67,15 +68,34 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The home of `user` (empty: this process's user); "" when unknown. The reentrant calls:
+// the viewer reads the table on a worker while its window thread may ask the database.
+std::string home_of(const std::string& user) {
+    std::vector<char> buffer(16384);
+    for (;;) {
+        passwd entry{};
+        passwd* pw = nullptr;
+        const int error =
+            user.empty() ? ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &pw)
+                         : ::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &pw);
+        if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || !pw || !pw->pw_dir) return {};
+        return pw->pw_dir;
+    }
+}
+
 // "~/x" and "~user/x" as mtools expands them; the home comes from the password database
 // because the scanner runs with an empty environment.
 std::string expand_home(const std::string& file) {
     if (file.empty() || file[0] != '~') return file;
     std::size_t slash = file.find('/');
     std::string user = file.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    const passwd* pw = user.empty() ? ::getpwuid(::getuid()) : ::getpwnam(user.c_str());
-    if (!pw || !pw->pw_dir || !*pw->pw_dir) return file;
-    return std::string(pw->pw_dir) + (slash == std::string::npos ? "" : file.substr(slash));
+    const std::string home = home_of(user);
+    if (home.empty()) return file;
+    return home + (slash == std::string::npos ? "" : file.substr(slash));
 }
 
 bool is_drive_name(const std::string& word) {
