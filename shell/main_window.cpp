@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -244,7 +245,11 @@ void MainWindow::show_drives() {
     const Drive* kept = selected.empty() ? nullptr : catalog_->find(selected);
     const QSignalBlocker quiet(widgets_.drive2);
     if (kept) {
-        widgets_.drive2->setCurrentIndex(static_cast<int>(kept - drives().data()));
+        const int index = static_cast<int>(kept - drives().data());
+        widgets_.drive2->setCurrentIndex(index);
+        // A table that came while the list is open: its highlight follows the drive.
+        if (QAbstractItemView* view = widgets_.drive2->view(); view->isVisible())
+            view->setCurrentIndex(widgets_.drive2->model()->index(index, 0));
         return;
     }
     widgets_.drive2->setCurrentIndex(-1);

@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -421,6 +422,36 @@ TEST_F(HeldReading, TheWindowGoesOnWhileTheTableIsReadAndShowsItOnceIn) {
     EXPECT_EQ(list()->currentText().left(2), "q:");
     EXPECT_EQ(window->state().texts.cur_drive, "Q:");
     EXPECT_EQ(window->windowTitle().toStdString(), "ドライブ Q:");
+}
+
+// The table comes while the list is open: the open list highlights the selected drive.
+TEST_F(HeldReading, AnOpenListKeepsTheSelectedDriveHighlighted) {
+    struct Case {
+        std::vector<char> letters;  // the configuration while the list is open
+        QStringList items;
+        int highlighted;
+    };
+    const Case cases[] = {
+        {{'q'}, {"q:"}, 0},
+        {{'q', 'r'}, {"q:", "r:"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items.join(' ').toStdString());
+        configure({'q'});
+        window->refresh_drives();
+        gate->hold();
+        configure(c.letters);
+        list()->showPopup();
+        ASSERT_TRUE(wait_for([&] { return gate->count(&ReadGate::started) > 0; }));
+        ASSERT_TRUE(list()->view()->isVisible());
+        gate->let_go();
+        ASSERT_TRUE(wait_for([&] { return !window->catalog().reading(); }));
+        EXPECT_EQ(items(), c.items);
+        EXPECT_EQ(list()->view()->currentIndex().row(), c.highlighted);
+        list()->hidePopup();
+        const std::lock_guard lock(gate->mutex);
+        gate->started = 0;
+    }
 }
 
 TEST_F(HeldReading, AReadingOnTheWindowsThreadWinsOverAnOlderOneOnTheWorker) {
