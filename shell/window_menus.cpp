@@ -2,8 +2,8 @@
 
 #include <QMenuBar>
 
-#include "scan/scan_dialog.h"
-#include "scan/scan_messages.h"
+#include "launch/scan_dialog.h"
+#include "launch/scan_messages.h"
 #include "shell/main_window.h"
 
 namespace mirelt {

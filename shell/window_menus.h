@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "scan/scan_dialog.h"
+#include "launch/scan_dialog.h"
 #include "shell/menu_bar.h"
 #include "shell/menu_commands.h"
 #include "shell/user_dialogs.h"

@@ -22,12 +22,12 @@
 
 #include "drives/drive_list.h"
 #include "drives/image_drives.h"
-#include "scan/scan_dialog.h"
+#include "launch/scan_dialog.h"
 #include "shell/main_window.h"
 #include "shell/viewer_arguments.h"
 #include "shell/viewer_start.h"
 #include "shell/window_menus.h"
-#include "tests/scan/scan_test_support.h"
+#include "tests/launch/scan_test_support.h"
 #include "tests/support/child.h"
 
 namespace mirelt {

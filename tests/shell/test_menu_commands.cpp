@@ -28,7 +28,7 @@
 #include "display/image_surface.h"
 #include "display/map_painter.h"
 #include "display/offscreen_controls.h"
-#include "scan/scan_dialog.h"
+#include "launch/scan_dialog.h"
 #include "shell/main_window.h"
 #include "shell/menu_commands.h"
 #include "shell/window_menus.h"

@@ -24,7 +24,7 @@
 
 #include "drives/drive_list.h"
 #include "drives/mount_watcher.h"
-#include "scan/scan_dialog.h"
+#include "launch/scan_dialog.h"
 #include "shell/main_window.h"
 #include "shell/viewer_arguments.h"
 #include "shell/viewer_start.h"

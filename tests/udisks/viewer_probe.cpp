@@ -21,7 +21,7 @@
 
 #include "drives/drive_list.h"
 #include "drives/udisks_client.h"
-#include "scan/scan_dialog.h"
+#include "launch/scan_dialog.h"
 #include "shell/main_window.h"
 #include "shell/window_menus.h"
 

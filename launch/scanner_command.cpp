@@ -1,4 +1,4 @@
-#include "scan/scanner_command.h"
+#include "launch/scanner_command.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "scan/last_line.h"
+#include "launch/last_line.h"
 
 #include <algorithm>
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "launch/scan_dialog.h"
 #include "mapdata/map_loader.h"
-#include "scan/scan_dialog.h"
-#include "tests/scan/console_closer.h"
-#include "tests/scan/scan_test_support.h"
+#include "tests/launch/console_closer.h"
+#include "tests/launch/scan_test_support.h"
 #include "tests/support/child.h"
 #include "tests/support/recording_display.h"
 

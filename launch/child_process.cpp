@@ -1,4 +1,4 @@
-#include "scan/child_process.h"
+#include "launch/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // The plain POSIX launch with a stand-in scanner: exact arguments, no environment, a
 // process group of its own, nothing inherited, and how its end is reported.
 
-#include "scan/child_process.h"
+#include "launch/child_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/scanner_command.h"
-#include "tests/scan/scan_test_support.h"
+#include "launch/scanner_command.h"
+#include "tests/launch/scan_test_support.h"
 
 namespace mirelt {
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/exec_result.h"
-#include "scan/last_line.h"
+#include "launch/exec_result.h"
+#include "launch/last_line.h"
 
 namespace mirelt {
 

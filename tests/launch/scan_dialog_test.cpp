@@ -2,7 +2,7 @@
 // directory: its controls, opening, keys, the scan with each option sum, the failures
 // that must load nothing, and the live console while the scanner runs.
 
-#include "scan/scan_dialog.h"
+#include "launch/scan_dialog.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "scan/exec_wait.h"
-#include "scan/scan_console.h"
-#include "scan/scan_messages.h"
-#include "tests/scan/console_closer.h"
-#include "tests/scan/scan_test_support.h"
+#include "launch/exec_wait.h"
+#include "launch/scan_console.h"
+#include "launch/scan_messages.h"
+#include "tests/launch/console_closer.h"
+#include "tests/launch/scan_test_support.h"
 
 namespace mirelt {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "scan/child_process.h"
+#include "launch/child_process.h"
 
 class QSocketNotifier;
 class QTimer;

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "scan/child_process.h"
-#include "scan/exec_wait.h"
-#include "scan/scan_console.h"
+#include "launch/child_process.h"
+#include "launch/exec_wait.h"
+#include "launch/scan_console.h"
 
 namespace {
 

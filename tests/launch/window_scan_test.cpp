@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "display/picture_box.h"
-#include "scan/scan_dialog.h"
 #include "drives/drive_list.h"
+#include "launch/scan_dialog.h"
 #include "shell/main_window.h"
 #include "shell/menu_commands.h"
 #include "shell/window_menus.h"
-#include "tests/scan/console_closer.h"
-#include "tests/scan/scan_test_support.h"
+#include "tests/launch/console_closer.h"
+#include "tests/launch/scan_test_support.h"
 #include "tests/support/child.h"
 #include "tests/support/unprivileged_child.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "scan/child_process.h"
+#include "launch/child_process.h"
 
 class QPlainTextEdit;
 class QPushButton;

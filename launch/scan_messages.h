@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "scan/exec_result.h"
+#include "launch/exec_result.h"
 
 namespace mirelt {
 

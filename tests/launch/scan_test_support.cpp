@@ -1,4 +1,4 @@
-#include "tests/scan/scan_test_support.h"
+#include "tests/launch/scan_test_support.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "scan/scan_dialog.h"
+#include "launch/scan_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,12 +11,12 @@
 #include <cmath>
 
 #include "drives/startup_drive.h"
+#include "launch/child_process.h"
+#include "launch/exec_wait.h"
+#include "launch/scan_messages.h"
+#include "launch/scanner_command.h"
 #include "mapdata/app_texts.h"
 #include "platform/user_folder.h"
-#include "scan/child_process.h"
-#include "scan/exec_wait.h"
-#include "scan/scan_messages.h"
-#include "scan/scanner_command.h"
 
 namespace mirelt {
 

@@ -1,4 +1,4 @@
-#include "scan/scan_messages.h"
+#include "launch/scan_messages.h"
 
 namespace mirelt {
 

@@ -1,7 +1,7 @@
 // The console window on its own: decoding across chunk borders, the tail it keeps of a
 // flood, the colours of the two streams, and its close box while the scan runs.
 
-#include "scan/scan_console.h"
+#include "launch/scan_console.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

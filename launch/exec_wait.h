@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/exec_result.h"
-#include "scan/scanner_command.h"
+#include "launch/exec_result.h"
+#include "launch/scanner_command.h"
 
 class QWidget;
 

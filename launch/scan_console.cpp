@@ -1,4 +1,4 @@
-#include "scan/scan_console.h"
+#include "launch/scan_console.h"
 
 #include <QCloseEvent>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "scan/process_watcher.h"
+#include "launch/process_watcher.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

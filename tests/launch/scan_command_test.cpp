@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "scan/child_process.h"
-#include "scan/last_line.h"
-#include "scan/scan_messages.h"
-#include "scan/scanner_command.h"
+#include "launch/child_process.h"
+#include "launch/last_line.h"
+#include "launch/scan_messages.h"
+#include "launch/scanner_command.h"
 
 namespace mirelt {
 namespace {

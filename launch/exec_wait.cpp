@@ -1,4 +1,4 @@
-#include "scan/exec_wait.h"
+#include "launch/exec_wait.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "scan/process_watcher.h"
-#include "scan/scan_console.h"
+#include "launch/process_watcher.h"
+#include "launch/scan_console.h"
 
 namespace mirelt {
 

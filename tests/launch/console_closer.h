@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "scan/scan_console.h"
+#include "launch/scan_console.h"
 
 namespace mirelt::test {
 
