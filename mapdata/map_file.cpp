@@ -87,7 +87,7 @@ class MapFileStream : public std::istream {
 
 }  // namespace
 
-std::unique_ptr<std::istream> open_map_file(const std::string& path) {
+std::unique_ptr<std::istream> open_map_stream(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw LoadFailure("cannot open " + path + ": " + std::strerror(errno));
     struct stat st;

@@ -13,6 +13,6 @@ namespace mirelt {
 
 // A seekable stream over the file; read errors set its bad bit. Throws LoadFailure when
 // the path cannot be opened or is not a regular file.
-std::unique_ptr<std::istream> open_map_file(const std::string& path);
+std::unique_ptr<std::istream> open_map_stream(const std::string& path);
 
 }  // namespace mirelt

@@ -82,7 +82,7 @@ void MapLoader::run(const std::string& fnname, Body body) {
 
 void MapLoader::disp_map(const std::string& fnname) {
     run(fnname, [&] {
-        const std::unique_ptr<std::istream> in = open_map_file(fnname);
+        const std::unique_ptr<std::istream> in = open_map_stream(fnname);
         read_map(*in);
     });
 }

@@ -36,9 +36,9 @@ std::size_t char_count(const std::string& s) {
 
 }  // namespace
 
-std::string open_map_file(UserDialogs& dialogs, const std::function<void()>& initial,
-                          const std::function<void(const std::string&)>& disp_map,
-                          const std::string& start_dir) {
+std::string ask_map_file(UserDialogs& dialogs, const std::function<void()>& initial,
+                         const std::function<void(const std::string&)>& disp_map,
+                         const std::string& start_dir) {
     initial();
     const std::string path = dialogs.open_file(kMapFileFilter, "", start_dir);
     if (!path.empty()) disp_map(path);
@@ -111,7 +111,7 @@ void MenuCommandHandler::dsp_clust() {
         start = output_dir(state_.texts);
         make_folder(start);  // if it cannot be made, the dialog opens elsewhere
     }
-    const std::string path = open_map_file(dialogs_, targets_.initial, targets_.disp_map, start);
+    const std::string path = ask_map_file(dialogs_, targets_.initial, targets_.disp_map, start);
     if (!path.empty()) map_dir_ = std::filesystem::path(path).parent_path().string();
 }
 

@@ -27,9 +27,9 @@ inline constexpr const char* kBmpConfirmTitle = "実行確認";
 
 // dsp_clust: clears every display, asks for a map file (the dialog opening in
 // `start_dir`) and loads it unless cancelled. Returns the chosen file or "".
-std::string open_map_file(UserDialogs& dialogs, const std::function<void()>& initial,
-                          const std::function<void(const std::string&)>& disp_map,
-                          const std::string& start_dir);
+std::string ask_map_file(UserDialogs& dialogs, const std::function<void()>& initial,
+                         const std::function<void(const std::string&)>& disp_map,
+                         const std::string& start_dir);
 
 // dmodeItem(index): 0 direct drawing, 2 persistent drawing; other indexes do nothing.
 void set_display_mode(int index, MenuBar& menu, Surface& picture1);

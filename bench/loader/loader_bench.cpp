@@ -32,7 +32,7 @@ void BM_ReadFields(benchmark::State& state) {
     std::string field;
     std::int64_t fields = 0;
     for (auto _ : state) {
-        const std::unique_ptr<std::istream> in = open_map_file(path);  // as the loader opens it
+        const std::unique_ptr<std::istream> in = open_map_stream(path);  // as the loader opens it
         FieldReader reader(*in);
         while (!reader.at_end()) {
             reader.read_field(field);
