@@ -155,10 +155,14 @@ void FieldReader::skip_to_delimiter() {
 
 void FieldReader::consume_delimiter() {
     const int c = peek();
-    if (c == kFieldSeparator || c == '\n') {
+    if (c == kFieldSeparator) {
         ++pos_;
+    } else if (c == '\n') {
+        ++pos_;
+        ++line_;
     } else if (c == '\r') {
         ++pos_;
+        ++line_;
         if (peek() == '\n') ++pos_;
     }
 }
@@ -177,6 +181,7 @@ bool FieldReader::read_long_plain_number(std::int32_t& value) {
     if (begin[n] != kFieldSeparator && !is_line_end(begin[n])) return false;
     std::memcpy(last_number_, begin, n);
     last_number_size_ = n;
+    field_line_ = line_;
     pos_ += n;
     value = static_cast<std::int32_t>(v);
     consume_delimiter();
@@ -184,7 +189,8 @@ bool FieldReader::read_long_plain_number(std::int32_t& value) {
 }
 
 void FieldReader::read_field(std::string& field) {
-    if (at_end()) throw LoadFailure("read past the end of the map file");
+    if (at_end()) throw LoadFailure("the file ends inside a record");
+    field_line_ = line_;
     field.clear();
     int c = peek();
     while (c == ' ' || c == '\t') {

@@ -73,6 +73,8 @@ class FieldReader {
         value = static_cast<std::int32_t>(eight_digits_value(pad_digits(w, n)));
         std::memcpy(last_number_, &w, 8);
         last_number_size_ = n;
+        field_line_ = line_;
+        line_ += is_line_end(delimiter) ? 1 : 0;
         // At most seven digits of at least nine bytes: the byte after the delimiter is
         // buffered too, so a CR LF is taken whole here.
         pos_ += n + 1 + (delimiter == '\r' && begin[n + 1] == '\n' ? 1 : 0);
@@ -80,6 +82,9 @@ class FieldReader {
     }
     // The text of the number read_plain_number read last.
     std::string_view last_number() const { return {last_number_, last_number_size_}; }
+    // The line (1-based) where the last field read starts: where a load that fails on it
+    // failed. Line ends are counted as each field's delimiter is taken.
+    std::uint64_t field_line() const { return field_line_; }
 
   private:
     static bool is_line_end(char c) { return c == '\r' || c == '\n'; }
@@ -107,6 +112,8 @@ class FieldReader {
     bool first_chunk_ = true;
     char last_number_[16] = {};
     std::size_t last_number_size_ = 0;
+    std::uint64_t line_ = 1;  // the line of the next byte
+    std::uint64_t field_line_ = 1;
 };
 
 }  // namespace mirelt

@@ -62,6 +62,8 @@ void MapLoader::run(const std::string& fnname, Body body) {
     } done{running_};
 
     header_read_ = false;
+    failure_line_ = 0;
+    failure_.reset();
     try {
         host_.set_busy_pointer(true);
         panel_.initial();
@@ -72,9 +74,10 @@ void MapLoader::run(const std::string& fnname, Body body) {
         skip_numbers_ = false;
         body();  // reads the whole file and closes it
         finish();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // LoadFailure, and anything else that stops a load (a failed allocation for one),
         // takes the one failure path.
+        failure_ = LoadError{e.what(), failure_line_};
         host_.set_busy_pointer(false);
         host_.message_box(failure_message(fnname));
     }
@@ -101,15 +104,18 @@ void MapLoader::read_map(std::istream& in) {
     FieldReader reader(in, let_events_run);
     std::string& work_str = state_.texts.work_str;
     // work_str holds the last field read. A cluster number's text is only put there when
-    // the load ends or fails on it, rather than copied for every cluster.
+    // the load ends or fails on it, rather than copied for every cluster. The line where
+    // reading ended is kept the same way, for a failure then or later.
     struct LastNumber {
         FieldReader& reader;
         std::string& work_str;
+        std::uint64_t& failure_line;
         bool pending = false;
         ~LastNumber() {
             if (pending) work_str.assign(reader.last_number());  // nine bytes at most
+            if (failure_line == 0) failure_line = reader.field_line();
         }
-    } last_number{reader, work_str};
+    } last_number{reader, work_str, failure_line_};
     while (!reader.at_end()) {
         let_events_run();
         // A field of digits alone is a number field whatever its second character.
@@ -161,6 +167,7 @@ void MapLoader::entry_record(FieldReader& reader) {
 void MapLoader::header_record(FieldReader& reader) {
     header_read_ = true;
     skip_numbers_ = true;
+    const std::uint64_t drive_line = reader.field_line();
     np_ = path_number(state_.texts.work_str);
     DriveFigures& drive = state_.drive;
     drive.map_drive = std::string(mid_chars(state_.texts.work_str, 3, 2));
@@ -179,7 +186,12 @@ void MapLoader::header_record(FieldReader& reader) {
         shown->total_clusters != drive.total_clusters)
         panel_.show_drive_info();
     if (!shown || shown->map_drive != drive.map_drive) {
-        host_.select_drive(drive.map_drive);
+        try {
+            host_.select_drive(drive.map_drive);
+        } catch (const LoadFailure&) {
+            failure_line_ = drive_line;  // the failing field is the record's first
+            throw;
+        }
         host_.set_caption(kDriveCaptionPrefix + drive.map_drive);
     }
     // The layout is the drive's cluster count's.

@@ -12,6 +12,7 @@
 
 #include "mapdata/event_throttle.h"
 #include "mapdata/load_display.h"
+#include "mapdata/load_failure.h"
 #include "mapdata/state.h"
 
 namespace mirelt {
@@ -40,6 +41,9 @@ class MapLoader {
     // Whether the last load read a header record, even one whose figures then failed.
     bool header_read() const { return header_read_; }
 
+    // Why the last load failed, or nothing when it succeeded.
+    const std::optional<LoadError>& failure() const { return failure_; }
+
     static std::string failure_message(const std::string& fnname);
 
   private:
@@ -63,6 +67,9 @@ class MapLoader {
     bool directory_ = false;  // the current entry's last character is "\"
     bool skip_numbers_ = false;
     bool header_read_ = false;
+    // The line a failure names: where the last field read starts, unless set before.
+    std::uint64_t failure_line_ = 0;
+    std::optional<LoadError> failure_;
     // The figures of the last header shown in this load.
     std::optional<DriveFigures> shown_header_;
     std::string field_;

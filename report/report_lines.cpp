@@ -117,6 +117,7 @@ void print_report(std::ostream& out, const AppState& state, const ShownRecord& s
     print_hist_line(out, state.stats);
     print_files_line(out, state.stats);
     if (shown.message) out << "message\t" << escaped_field(*shown.message) << '\n';
+    if (shown.failure) out << "why\t" << escaped_field(shown.failure->text()) << '\n';
 }
 
 }  // namespace mirelt

@@ -19,7 +19,7 @@ void print_hist_line(std::ostream& out, const MapStatistics& stats);
 void print_files_line(std::ostream& out, const MapStatistics& stats);
 
 // Every line the load gives, in order: drive (once a header record was read), the
-// table's rows 0 to 7 (when it was printed), hist, files, and the message if it failed.
+// table's rows 0 to 7 (when it was printed), hist, files, and the message and why if it failed.
 void print_report(std::ostream& out, const AppState& state, const ShownRecord& shown);
 
 // A field as the report prints it: control characters (a TAB or line end in a map's

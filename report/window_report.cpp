@@ -151,6 +151,7 @@ int report_window(const Options& options, std::ostream& out, std::ostream& err,
     MapLoader loader(state, window, panel, window.painter());
     loader.disp_map(state.texts.map_path);
     shown.header_read = loader.header_read();
+    shown.failure = loader.failure();
 
     print_report(out, state, shown);
     print_window_lines(out, window);

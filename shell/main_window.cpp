@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 
 #include "drives/drive_list.h"
 #include "drives/image_drives.h"
@@ -148,6 +149,9 @@ void MainWindow::disp_map(const std::string& fnname) {
     fragment_action_->setEnabled(false);
     if (fragment_list_) fragment_list_->clear();
     loader_.disp_map(fnname);
+    // The message box names only the file; the reason goes to whoever started the viewer.
+    if (const auto& failure = loader_.failure())
+        std::cerr << "mirelt95: " << fnname << ": " << failure->text() << std::endl;
     const bool loaded = state_.owners.entry_count() > 0;
     fragment_action_->setEnabled(loaded);
     if (fragment_list_ && loaded) fragment_list_->fill(state_.owners);
@@ -313,7 +317,7 @@ void MainWindow::select_drive(const std::string& drive) {
     if (!found) {
         // A map of a drive that is not here (unplugged, from another machine) still
         // loads: its drive is listed as a map only.
-        if (!is_drive_designator(drive)) throw LoadFailure("no drive " + drive);
+        if (!is_drive_designator(drive)) throw LoadFailure("no drive \"" + drive + "\"");
         found = &catalog_->add_map_only(drive[0]);
         fill_drive_list();
         const QSignalBlocker quiet(widgets_.drive2);

@@ -87,7 +87,7 @@ TEST_F(ReportProcess, AnAbsentDriveLoadsAndANameThatIsNoDriveFails) {
               "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
               "files\t0\t0\t0\t0\n"
               "message\tFile Nmae " +
-                  path + " 読み込みエラー\n");
+                  path + " 読み込みエラー\n" + "why\tline 1: no drive \"1:\"\n");
 }
 
 TEST_F(ReportProcess, FailureAtTheSummaryStillShowsTheTable) {
@@ -105,6 +105,7 @@ struct HeaderFailureCase {
     const char* name;
     std::string map;
     std::string drive_line;
+    std::string why;
 };
 
 class ReportHeaderFailures : public ReportProcess,
@@ -119,7 +120,8 @@ TEST_P(ReportHeaderFailures, StillShowTheDriveLine) {
                                        "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
                                        "files\t0\t0\t0\t0\n"
                                        "message\tFile Nmae " +
-                                       dir.file("map.mxt") + " 読み込みエラー\n");
+                                       dir.file("map.mxt") + " 読み込みエラー\n" + "why\t" +
+                                       GetParam().why + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,12 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The drive information divides by zero data clusters.
         HeaderFailureCase{"ZeroDataClusters", "0/D:\\\r\n512\r\n1024\r\n0\r\n0\r\n",
-                          "drive\tD:\t512\t1024\t0\t0\n"},
+                          "drive\tD:\t512\t1024\t0\t0\n", "line 5: division by zero"},
         HeaderFailureCase{"FiguresCutOffByTheEnd", "0/D:\\\r\n512\r\n1024\r\n",
-                          "drive\tD:\t512\t1024\t0\t0\n"},
+                          "drive\tD:\t512\t1024\t0\t0\n", "line 3: the file ends inside a record"},
         HeaderFailureCase{"FigureOutOfRange", "0/W:\r\n512\r\n4294967296\r\n7\r\n9\r\n",
-                          "drive\tW:\t512\t0\t0\t0\n"},
-        HeaderFailureCase{"NoHeaderNoDriveLine", "1:\\a\r\n", ""}),
+                          "drive\tW:\t512\t0\t0\t0\n", "line 3: overflow: 32-bit"},
+        HeaderFailureCase{"NoHeaderNoDriveLine", "1:\\a\r\n", "",
+                          "line 1: the file ends inside a record"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReportProcess, EmptyAndMissingFilesFail) {
@@ -141,7 +144,8 @@ TEST_F(ReportProcess, EmptyAndMissingFilesFail) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(loader_lines(missing.out),
               "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\nfiles\t0\t0\t0\t0\nmessage\tFile Nmae " +
-                  dir.file("absent.mxt") + " 読み込みエラー\n");
+                  dir.file("absent.mxt") + " 読み込みエラー\nwhy\tcannot open " +
+                  dir.file("absent.mxt") + ": No such file or directory\n");
 }
 
 TEST_F(ReportProcess, UsageErrors) {

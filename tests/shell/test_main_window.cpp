@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <iostream>
+#include <sstream>
 
 #include "display/offscreen_controls.h"
 #include "mapdata/load_failure.h"
@@ -309,6 +311,35 @@ TEST(Screenshot, FailedLoadShowsTheOneMessageAndRestoresThePointer) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // The drive figures were shown before the drive selection failed.
     EXPECT_EQ(win.w.controls().text(3), "クラスタ長 = 800H");
+}
+
+// Standard error read into a string while it lives.
+class CapturedStderr {
+  public:
+    CapturedStderr() : old_(std::cerr.rdbuf(text_.rdbuf())) {}
+    ~CapturedStderr() { std::cerr.rdbuf(old_); }
+    CapturedStderr(const CapturedStderr&) = delete;
+    CapturedStderr& operator=(const CapturedStderr&) = delete;
+    std::string text() const { return text_.str(); }
+
+  private:
+    std::ostringstream text_;
+    std::streambuf* old_;
+};
+
+// The message box names only the file; why the load failed goes to standard error, and a
+// load that succeeds writes nothing there.
+TEST(Screenshot, FailedLoadWritesWhyToStandardError) {
+    QTemporaryDir dir;
+    const std::string bad = write_file(dir, "bad.mxt", "0/1x\\\r\n512\r\n2048\r\n10\r\n100\r\n");
+    const std::string good = write_file(dir, "Mirelt_D.mxt", kSampleMap);
+    Window win(environment(two_drives()));
+    CapturedStderr err;
+    win.w.disp_map(good);
+    EXPECT_EQ(err.text(), "");
+    win.w.disp_map(bad);
+    ASSERT_EQ(win.messages, std::vector<std::string>{"File Nmae " + bad + " 読み込みエラー"});
+    EXPECT_EQ(err.text(), "mirelt95: " + bad + ": line 1: no drive \"1x\"\n");
 }
 
 }  // namespace
