@@ -5,11 +5,6 @@
 //
 //   exfat_floor IMAGE DRIVE OUTPUT    (DRIVE as in the map's header, e.g. P:)
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -17,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "floor_io.h"
 #include "scanner/map_writer.h"
 #include "scanner/names.h"
 #include "scanner/output_sink.h"
@@ -34,18 +30,6 @@ std::uint64_t le(const std::uint8_t* p, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
     return v;
 }
-
-class FdSink : public mirelt::OutputSink {
-  public:
-    explicit FdSink(int fd) : fd_(fd) {}
-    void write(std::string_view bytes) override {
-        if (::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            std::perror("write");
-    }
-
-  private:
-    int fd_;
-};
 
 // The clusters of a chain, or of a run of `length` bytes when there is no chain.
 void clusters_of(std::uint32_t c, bool run, std::uint64_t length, std::vector<std::uint32_t>& out) {
@@ -85,7 +69,8 @@ void walk(const std::vector<std::uint32_t>& dir, std::string& path, int depth, b
         const std::size_t length = s[3];
         name.clear();
         for (std::size_t k = 0; k < length; ++k) {
-            name.push_back(static_cast<std::uint16_t>(le(s + 32 * (1 + k / 15) + 2 + 2 * (k % 15), 2)));
+            name.push_back(
+                static_cast<std::uint16_t>(le(s + 32 * (1 + k / 15) + 2 + 2 * (k % 15), 2)));
         }
         mirelt::append_utf16_as_utf8(path, name);
         const bool directory = le(e + 4, 2) & 0x10;
@@ -108,13 +93,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: exfat_floor IMAGE DRIVE OUTPUT\n");
         return 2;
     }
-    int fd = ::open(argv[1], O_RDONLY);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) return 1;
-    void* base =
-        ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    if (base == MAP_FAILED) return 1;
-    image = static_cast<const std::uint8_t*>(base);
+    image = map_whole_image(argv[1]);
+    if (image == nullptr) return 1;
     const std::uint8_t* b = image;
     const std::uint32_t sector = 1u << b[108];
     cluster_bytes = sector << b[109];

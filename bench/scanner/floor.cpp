@@ -5,11 +5,6 @@
 //
 //   floor IMAGE DRIVE OUTPUT    (DRIVE as in the map's header, e.g. P:)
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -18,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "floor_io.h"
 #include "scanner/map_writer.h"
 #include "scanner/output_sink.h"
 
@@ -34,19 +30,6 @@ std::uint32_t le16(const std::uint8_t* p) {
 std::uint32_t le32(const std::uint8_t* p) {
     return le16(p) | (le16(p + 2) << 16);
 }
-
-// The map goes out through mirelt7's own writer: writing costs both the same.
-class FdSink : public mirelt::OutputSink {
-  public:
-    explicit FdSink(int fd) : fd_(fd) {}
-    void write(std::string_view bytes) override {
-        if (::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            std::perror("write");
-    }
-
-  private:
-    int fd_;
-};
 
 mirelt::MapWriter* map;
 
@@ -144,13 +127,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: floor IMAGE DRIVE OUTPUT\n");
         return 2;
     }
-    int fd = ::open(argv[1], O_RDONLY);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) return 1;
-    void* base =
-        ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    if (base == MAP_FAILED) return 1;
-    image = static_cast<const std::uint8_t*>(base);
+    image = map_whole_image(argv[1]);
+    if (image == nullptr) return 1;
     const std::uint8_t* b = image;
     std::uint32_t sector = le16(b + 11), spc = b[13], reserved = le16(b + 14), fats = b[16];
     std::uint32_t fat_sectors = le32(b + 36), total = le32(b + 32), root = le32(b + 44);
