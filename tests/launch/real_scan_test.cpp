@@ -17,6 +17,7 @@
 #include "tests/launch/console_closer.h"
 #include "tests/launch/scan_test_support.h"
 #include "tests/support/child.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/recording_display.h"
 
 namespace mirelt {
@@ -74,9 +75,7 @@ int entry_index(const Shown& display, const std::string& tail) {
 
 TEST(RealScan, ScansAFat12ImageAndLoadsItsMap) {
     test::TempDir tmp("realscan");
-    const std::string app_dir = tmp.subdir("Program Dir");
-    fs::copy_file(MIRELT7_PATH, app_dir + "/mirelt7");
-    ::chmod((app_dir + "/mirelt7").c_str(), 0755);
+    const std::string app_dir = test::ProgramDir(tmp.file("Program Dir"), {MIRELT7_PATH}).path();
 
     // 1.44 MB floppy with two-sector (1024-byte) clusters: README.TXT takes 3 clusters,
     // the directory SUB one and SUB\DATA.BIN 5.

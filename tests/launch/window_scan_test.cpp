@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -29,18 +28,13 @@
 #include "tests/launch/console_closer.h"
 #include "tests/launch/scan_test_support.h"
 #include "tests/support/child.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/unprivileged_child.h"
 
 namespace mirelt {
 namespace {
 
 using test::run_tool;
-
-void copy_program(const char* from, const std::string& to) {
-    ASSERT_TRUE(QFile::copy(from, QString::fromStdString(to))) << to;
-    QFile::setPermissions(QString::fromStdString(to),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
 
 // A FAT16 image with directories four levels deep, a Japanese long name, a name with a
 // comma, and a file fragmented around a deleted one: path numbers 0 to 3, contiguous
@@ -106,9 +100,8 @@ FormEnvironment window_environment(const std::string& app_dir) {
 
 TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
     test::TempDir tmp("winscan");
-    const std::string app_dir = tmp.subdir("Program Dir");
-    copy_program(MIRELT7_PATH, app_dir + "/mirelt7");
-    copy_program(MIRELT_REPORT_PATH, app_dir + "/mirelt-report");
+    const std::string app_dir =
+        test::ProgramDir(tmp.file("Program Dir"), {MIRELT7_PATH, MIRELT_REPORT_PATH}).path();
     const std::string image = tmp.path() + "/fat16.img";
     ASSERT_NO_FATAL_FAILURE(make_image(tmp.subdir("files"), image));
     test::write_file(app_dir + "/mtools.conf", "drive q: file=\"" + image + "\"\n");
@@ -229,8 +222,7 @@ TEST(WindowScan, ReadOnlyProgramDirectoryWritesIntoTheUsersDataFolder) {
         make_reachable(tmp.path(), 0755);
         const std::string app_dir = tmp.subdir("bin");
         make_reachable(app_dir, 0755);
-        copy_program(MIRELT7_PATH, app_dir + "/mirelt7");
-        make_reachable(app_dir + "/mirelt7", 0755);
+        test::ProgramDir(app_dir).add(MIRELT7_PATH);
         const std::string image = tmp.path() + "/fat16.img";
         ASSERT_NO_FATAL_FAILURE(make_image(tmp.subdir("files"), image));
         make_reachable(image, 0644);

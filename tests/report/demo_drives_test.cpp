@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -86,17 +87,21 @@ class DemoDrives : public ::testing::TestWithParam<DemoDrive> {
         dir = new test::TempDir;
         const std::string d = dir->path();
         made = test::run_child({"/bin/bash", MIRELT_DEMO_SCRIPT, d}).status == 0;
-        for (const char* program : {MIRELT7_PATH, MIRELT_REPORT_PATH})
-            fs::copy_file(program, fs::path(dir->path()) / fs::path(program).filename());
+        programs = new test::ProgramDir(d, {MIRELT7_PATH, MIRELT_REPORT_PATH});
     }
     static void TearDownTestSuite() {
+        delete programs;
+        programs = nullptr;
         delete dir;
         dir = nullptr;
     }
     static test::TempDir* dir;
+    // The programs, copied in beside the demo drives' images and mtools.conf.
+    static test::ProgramDir* programs;
     static bool made;
 };
 test::TempDir* DemoDrives::dir = nullptr;
+test::ProgramDir* DemoDrives::programs = nullptr;
 bool DemoDrives::made = false;
 
 TEST_P(DemoDrives, ScanToMapsThatTheReportLoads) {
@@ -107,12 +112,12 @@ TEST_P(DemoDrives, ScanToMapsThatTheReportLoads) {
     const std::string map = (d / ("Mirelt_" + std::string(letter) + ".mxt")).string();
 
     const test::ChildOutcome scan =
-        test::run_child({(d / "mirelt7").string(), std::string(letter) + ":", "0", map});
+        test::run_child({programs->file("mirelt7"), std::string(letter) + ":", "0", map});
     ASSERT_EQ(scan.status, 0);
     EXPECT_NE(scan.out.find(drive + " "), std::string::npos) << scan.out;
     EXPECT_NE(scan.out.find(", 0 warnings"), std::string::npos) << scan.out;
 
-    const test::ChildOutcome report = test::run_child({(d / "mirelt-report").string(), map});
+    const test::ChildOutcome report = test::run_child({programs->file("mirelt-report"), map});
     ASSERT_EQ(report.status, 0) << report.out;
     EXPECT_EQ(report.out.find("\nmessage\t"), std::string::npos) << report.out;
 
@@ -193,9 +198,10 @@ TEST_P(DemoDrives, FragmentLinesAgreeWithTheChainsMshowfatPrints) {
     const fs::path d(dir->path());
     const std::string map = (d / ("Mirelt_" + std::string(letter) + "-frag.mxt")).string();
     ASSERT_EQ(
-        test::run_child({(d / "mirelt7").string(), std::string(letter) + ":", "0", map}).status, 0);
+        test::run_child({programs->file("mirelt7"), std::string(letter) + ":", "0", map}).status,
+        0);
     const test::ChildOutcome report =
-        test::run_child({(d / "mirelt-report").string(), map, "--fragments", "100000"});
+        test::run_child({programs->file("mirelt-report"), map, "--fragments", "100000"});
     ASSERT_EQ(report.status, 0) << report.out;
 
     std::map<std::string, Chain> expected;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -53,9 +54,8 @@ class HostileInputs : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileInputs, EndAsTheViewerDoes) {
     test::TempDir dir;
-    Fixture f{dir, dir.file("mirelt-report"), "", {}};
-    fs::copy_file(MIRELT_REPORT_PATH, f.report);
-    fs::permissions(f.report, fs::perms::owner_all);
+    const test::ProgramDir programs(dir.path(), {MIRELT_REPORT_PATH});
+    Fixture f{dir, programs.file("mirelt-report"), "", {}};
     const std::string image = dir.file("d.img");
     test::run_tool({"/sbin/mkfs.fat", "-C", image, "1440"});
     dir.write("mtools.conf", "drive d: file=\"" + image + "\"\n");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -66,12 +67,10 @@ bool fsck_counts(const std::string& image, long long& used, long long& total) {
 // drive `letter`; then mirelt7 scans it into `map` without a warning.
 void install_and_scan(test::TempDir& dir, const std::string& image, char letter,
                       const std::string& map) {
-    const fs::path d = dir.path();
+    const test::ProgramDir programs(dir.path(), {MIRELT7_PATH, MIRELT_REPORT_PATH});
     dir.write("mtools.conf", std::string("drive ") + letter + ": file=\"" + image + "\"\n");
-    for (const char* program : {MIRELT7_PATH, MIRELT_REPORT_PATH})
-        fs::copy_file(program, d / fs::path(program).filename());
     const test::ChildOutcome scan =
-        test::run_child({(d / "mirelt7").string(), std::string(1, letter) + ":", "0", map});
+        test::run_child({programs.file("mirelt7"), std::string(1, letter) + ":", "0", map});
     ASSERT_EQ(scan.status, 0) << scan.out;
     EXPECT_NE(scan.out.find(", 0 warnings"), std::string::npos) << scan.out;
 }

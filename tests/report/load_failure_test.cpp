@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -52,9 +53,9 @@ struct Report {
 };
 
 Report run_report(const test::TempDir& dir, const std::string& map) {
-    const std::string report = dir.file("mirelt-report");
+    std::string report = dir.file("mirelt-report");
     if (!fs::exists(report)) {
-        fs::copy_file(MIRELT_REPORT_PATH, report);
+        report = test::ProgramDir(dir.path()).add(MIRELT_REPORT_PATH);
         dir.write("mtools.conf", "");
     }
     const test::ChildOutcome o = test::run_child({"/usr/bin/timeout", "60", report, map});

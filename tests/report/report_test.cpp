@@ -4,18 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The loader's lines of a report; the window's lines after them (caption, Text1 to
 // Text14, ...) are checked with the main window's tests.
@@ -27,9 +25,7 @@ std::string loader_lines(const std::string& out) {
 class ReportProcess : public testing::Test {
   protected:
     void SetUp() override {
-        report = dir.file("mirelt-report");
-        fs::copy_file(MIRELT_REPORT_PATH, report);
-        fs::permissions(report, fs::perms::owner_all);
+        report = test::ProgramDir(dir.path()).add(MIRELT_REPORT_PATH);
         const std::string image = dir.file("d.img");
         ASSERT_EQ(test::run_child({"/sbin/mkfs.fat", "-C", image, "1440"}).status, 0);
         dir.write("mtools.conf", "drive d: file=\"" + image + "\"\n");

@@ -13,6 +13,7 @@
 #include "scanner/exfat_directory.h"
 #include "tests/scanner/exfat_image.h"
 #include "tests/scanner/fat_fixture.h"
+#include "tests/support/program_dir.h"
 
 namespace mirelt {
 namespace {
@@ -431,10 +432,8 @@ TEST(ExfatLargeCard, SizesPast4GiBAndTheViewerLoadsTheMap) {
     EXPECT_EQ(take->clusters, image.clusters().at("video/long take.mp4"));
     EXPECT_EQ(s.map.find("\\video\\chained.mov")->size, (std::uint64_t{9} << 29) + 1);
 
-    const std::string report_dir = dir.file("viewer");
-    ASSERT_EQ(::mkdir(report_dir.c_str(), 0700), 0);
-    test::must_run("cp " + test::quote(MIRELT_REPORT_PATH) + " " + test::quote(report_dir));
-    const test::ChildOutcome report = test::run(test::quote(report_dir + "/mirelt-report") + " " +
+    const test::ProgramDir viewer(dir.file("viewer"), {MIRELT_REPORT_PATH});
+    const test::ChildOutcome report = test::run(test::quote(viewer.file("mirelt-report")) + " " +
                                                 test::quote(dir.file("Mirelt_F.mxt")));
     ASSERT_EQ(report.status, 0) << report.out.substr(0, 2000);
     EXPECT_EQ(report.out.find("message\t"), std::string::npos);

@@ -15,6 +15,7 @@
 #include "scanner/command_line.h"
 #include "tests/scanner/fat_fixture.h"
 #include "tests/scanner/hand_built_image.h"
+#include "tests/support/program_dir.h"
 
 namespace mirelt {
 namespace {
@@ -95,12 +96,10 @@ TEST_P(HostileTree, EndsWithAMapTheViewerReads) {
 #ifdef MIRELT_REPORT_PATH
     // And the viewer's own loader reads the whole map without a message. It runs from a
     // folder whose mtools.conf names the drive, which its drive list must have.
-    std::string report_dir = dir.file("viewer");
-    ASSERT_EQ(::mkdir(report_dir.c_str(), 0700), 0);
-    test::must_run("cp " + test::quote(MIRELT_REPORT_PATH) + " " + test::quote(report_dir));
-    std::ofstream(report_dir + "/mtools.conf") << "drive h: file=\"" << image.path() << "\"\n";
+    const test::ProgramDir viewer(dir.file("viewer"), {MIRELT_REPORT_PATH});
+    std::ofstream(viewer.file("mtools.conf")) << "drive h: file=\"" << image.path() << "\"\n";
     test::ChildOutcome report =
-        test::run(test::quote(report_dir + "/mirelt-report") + " " + test::quote(map_file));
+        test::run(test::quote(viewer.file("mirelt-report")) + " " + test::quote(map_file));
     EXPECT_EQ(report.status, 0) << report.out.substr(0, 2000);
     EXPECT_EQ(report.out.find("message\t"), std::string::npos);
 #endif

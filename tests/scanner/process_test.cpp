@@ -15,6 +15,7 @@
 
 #include "tests/scanner/fat_fixture.h"
 #include "tests/support/bytes.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/sanitizers.h"
 
 namespace mirelt {
@@ -46,8 +47,7 @@ class ScannerProcess : public testing::Test {
         image = std::make_unique<test::FatImage>(dir, "disk.img", 16 << 20, "-F 16");
         test::fill_typical_tree(*image, 1);
         // A portable install: the program and its mtools.conf in one folder.
-        fs::create_directory(app_dir);
-        fs::copy_file(MIRELT7_PATH, program);
+        program = test::ProgramDir(app_dir).add(MIRELT7_PATH);
         std::ofstream(app_dir + "/mtools.conf") << "drive c: file=\"" << image->path() << "\"\n";
         fs::create_directory(out_dir);
     }
@@ -55,7 +55,7 @@ class ScannerProcess : public testing::Test {
     test::TempDir dir;
     std::unique_ptr<test::FatImage> image;
     std::string app_dir = dir.file("app");
-    std::string program = app_dir + "/mirelt7";
+    std::string program;  // the copy in app_dir
     std::string out_dir = dir.file("out");
     std::string map_file = out_dir + "/Mirelt_C.mxt";
 };

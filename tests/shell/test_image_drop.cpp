@@ -18,7 +18,6 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
-#include <filesystem>
 
 #include "drives/drive_list.h"
 #include "drives/image_drives.h"
@@ -29,11 +28,10 @@
 #include "shell/window_menus.h"
 #include "tests/launch/scan_test_support.h"
 #include "tests/support/child.h"
+#include "tests/support/program_dir.h"
 
 namespace mirelt {
 namespace {
-
-namespace fs = std::filesystem;
 
 void must(const std::string& command) {
     const test::ChildOutcome outcome = test::run_shell(command);
@@ -53,8 +51,7 @@ class ImageDrop : public testing::Test {
         config_home = tmp.subdir("config");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_home));
         conf = config_home + "/mirelt95/drives.conf";
-        app_dir = tmp.subdir("app");
-        fs::copy_file(MIRELT7_PATH, app_dir + "/mirelt7");
+        app_dir = test::ProgramDir(tmp.file("app"), {MIRELT7_PATH}).path();
         floppy = tmp.path() + "/floppy.img";
         must("mkfs.fat -C -F 12 -n CONF " + floppy + " 1440 >/dev/null");
         test::write_file(app_dir + "/mtools.conf", "drive c: file=\"" + floppy + "\"\n");

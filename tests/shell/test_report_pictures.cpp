@@ -6,11 +6,16 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <sstream>
 #include <vector>
 
+#include "tests/support/program_dir.h"
+#include "tests/support/qt_paths.h"
+#include "tests/support/temp_dir.h"
+
 namespace {
+
+namespace test = mirelt::test;
 
 struct Outcome {
     int status = -1;
@@ -20,11 +25,8 @@ struct Outcome {
 class ReportPictures : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        report = dir.filePath("mirelt-report");
-        ASSERT_TRUE(QFile::copy(MIRELT_REPORT_PATH, report));
-        QFile::setPermissions(report, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString image = dir.filePath("d.img");
+        report = QString::fromStdString(test::ProgramDir(dir.path()).add(MIRELT_REPORT_PATH));
+        const QString image = test::qt_file(dir, "d.img");
         ASSERT_EQ(QProcess::execute("/sbin/mkfs.fat", {"-C", image, "1440"}), 0);
         write("mtools.conf", "drive d: file=\"" + image.toStdString() + "\"\n");
         map = write("map.mxt",
@@ -35,7 +37,7 @@ class ReportPictures : public ::testing::Test {
     }
 
     QString write(const char* name, const std::string& text) {
-        QFile f(dir.filePath(name));
+        QFile f(test::qt_file(dir, name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.data(), static_cast<qint64>(text.size()));
         return f.fileName();
@@ -49,7 +51,7 @@ class ReportPictures : public ::testing::Test {
                 p.readAllStandardOutput().toStdString()};
     }
 
-    QTemporaryDir dir;
+    test::TempDir dir;
     QString report, map;
 };
 
@@ -79,7 +81,7 @@ TEST_F(ReportPictures, PrintsTheWindowLinesAfterTheLoad) {
 }
 
 TEST_F(ReportPictures, MapPictureIsPicture1AsOnA1024By768Screen) {
-    const QString bmp = dir.filePath("map.bmp");
+    const QString bmp = test::qt_file(dir, "map.bmp");
     ASSERT_EQ(run({map, "--map", bmp}).status, 0);
     QImage picture(bmp, "BMP");
     ASSERT_FALSE(picture.isNull());
@@ -99,7 +101,7 @@ TEST_F(ReportPictures, MapPictureIsPicture1AsOnA1024By768Screen) {
 }
 
 TEST_F(ReportPictures, FailedLoadStillWritesWhatWasDrawn) {
-    const QString bmp = dir.filePath("failed.bmp");
+    const QString bmp = test::qt_file(dir, "failed.bmp");
     const QString broken = write("broken.mxt",
                                  "0/D:\\\r\n512\r\n2048\r\n991\r\n1000\r\n"
                                  "0:\\DIR\\\r\n0\r\n2\r\n99999999999\r\n");
@@ -121,7 +123,8 @@ TEST_F(ReportPictures, RepeatedHeadersDrawTheSameWindow) {
     QFile original(map);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QString many = write("many.mxt", repeated + original.readAll().toStdString());
-    const QString one_png = dir.filePath("one.png"), many_png = dir.filePath("many.png");
+    const QString one_png = test::qt_file(dir, "one.png"),
+                  many_png = test::qt_file(dir, "many.png");
     const Outcome one = run({map, "--window", one_png});
     const Outcome repeats = run({many, "--window", many_png});
     ASSERT_EQ(one.status, 0);
@@ -133,7 +136,7 @@ TEST_F(ReportPictures, RepeatedHeadersDrawTheSameWindow) {
 }
 
 TEST_F(ReportPictures, WindowPictureOnTheScreenSizeAsked) {
-    const QString png = dir.filePath("window.png");
+    const QString png = test::qt_file(dir, "window.png");
     ASSERT_EQ(run({map, "--window", png, "--screen", "800x600"}).status, 0);
     QImage shot(png, "PNG");
     ASSERT_FALSE(shot.isNull());
@@ -183,7 +186,7 @@ std::vector<RulerLine> ruler_lines(const std::string& out, std::size_t& first_at
 TEST_F(ReportPictures, RulerLinesGiveEachLabelsBoxInTheWindow) {
     const QString big = write(
         "big.mxt", "0/D:\\\r\n512\r\n4096\r\n100\r\n1046524\r\n0:\\A\r\n10\r\n2\r\n1046525\r\n");
-    const QString png = dir.filePath("window.png");
+    const QString png = test::qt_file(dir, "window.png");
     const Outcome plain = run({big, "--owner", "2"});
     const Outcome shown = run({big, "--window", png});
     ASSERT_EQ(plain.status, 0);
@@ -225,11 +228,11 @@ TEST_F(ReportPictures, UsageErrors) {
     EXPECT_EQ(run({map, "--screen", "800"}).status, 2);
     EXPECT_EQ(run({map, "--screen", "800x600x2"}).status, 2);
     EXPECT_EQ(run({map, "--frame", "x"}).status, 2);
-    EXPECT_EQ(run({"--map", dir.filePath("m.bmp")}).status, 2);
+    EXPECT_EQ(run({"--map", test::qt_file(dir, "m.bmp")}).status, 2);
 }
 
 TEST_F(ReportPictures, UnwritablePictureIsAnError) {
-    EXPECT_EQ(run({map, "--map", dir.filePath("no/such/dir/m.bmp")}).status, 2);
+    EXPECT_EQ(run({map, "--map", test::qt_file(dir, "no/such/dir/m.bmp")}).status, 2);
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <functional>
+
+#include "tests/support/program_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirelt::test {
 
@@ -37,20 +37,21 @@ inline void run_unprivileged(
     ASSERT_EQ(std::getenv(kUnprivilegedChildVariable), nullptr) << "still root in the child";
     gid_t gid = 0;
     const uid_t uid = nobody_uid(&gid);
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), uid, gid), 0);
+    const TempDir home_dir("unprivileged");
+    const QString home = QString::fromStdString(home_dir.path());
+    ASSERT_EQ(::chown(home_dir.path().c_str(), uid, gid), 0);
     // A copy of this program that the user can reach, wherever the build folder is.
-    const QString program = QDir(home.path()).filePath(QStringLiteral("test-program"));
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    const QString program = QString::fromStdString(
+        ProgramDir(home_dir.path())
+            .add(QCoreApplication::applicationFilePath().toStdString(), "test-program"));
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kUnprivilegedChildVariable), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const char* name : {"TMPDIR", "HOME", "XDG_RUNTIME_DIR"})
-        env.insert(QString::fromLatin1(name), home.path());
-    if (adjust) adjust(env, home.path());
+        env.insert(QString::fromLatin1(name), home);
+    if (adjust) adjust(env, home);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setChildProcessModifier([uid, gid] {

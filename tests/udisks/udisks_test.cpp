@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/system_bus.h"
 #include "tests/support/temp_dir.h"
 
@@ -66,10 +67,7 @@ class UDisks : public testing::Test {
         // The unprivileged user's configuration folder: drives.conf keeps the letters.
         fs::create_directories(tmp.path() + "/config");
         fs::permissions(tmp.path() + "/config", fs::perms::all);
-        fs::copy_file(MIRELT7_PATH, app_dir + "/mirelt7");
-        fs::permissions(app_dir + "/mirelt7", fs::perms::owner_all | fs::perms::group_exec |
-                                                  fs::perms::group_read | fs::perms::others_exec |
-                                                  fs::perms::others_read);
+        test::ProgramDir(app_dir).add(MIRELT7_PATH);
         // A configured drive, so that the listed devices come after it.
         const std::string floppy = tmp.path() + "/floppy.img";
         test::run_tool({"/sbin/mkfs.fat", "-C", "-F", "12", "-n", "CONF", floppy, "1440"});
