@@ -55,8 +55,9 @@ OffscreenControls::OffscreenControls(int screen_width_px, int screen_height_px,
           make_surface(layout_, 3, twips_per_pixel), make_surface(layout_, 4, twips_per_pixel),
           make_surface(layout_, 5, twips_per_pixel), make_surface(layout_, 6, twips_per_pixel),
           make_surface(layout_, 7, twips_per_pixel)} {
-    texts_[9 - 1] = kText9Caption;
-    texts_[15 - 1] = kText15Caption;
+    for (const TextBoxRow& box : kTextBoxes)
+        if (box.kind == BoxKind::caption)
+            texts_[static_cast<std::size_t>(box.number - 1)] = box.label;
 }
 
 ImageSurface& OffscreenControls::image(int n) {
@@ -70,13 +71,13 @@ const ImageSurface& OffscreenControls::image(int n) const {
 }
 
 void OffscreenControls::set_text(int n, const std::string& text) {
-    if (n < 1 || n > 15) throw std::out_of_range("no Text" + std::to_string(n));
-    texts_[n - 1] = text;
+    text_box(n);  // throws for a number the window has no box of
+    texts_[static_cast<std::size_t>(n - 1)] = text;
 }
 
 std::string OffscreenControls::text(int n) const {
-    if (n < 1 || n > 15) throw std::out_of_range("no Text" + std::to_string(n));
-    return texts_[n - 1];
+    text_box(n);
+    return texts_[static_cast<std::size_t>(n - 1)];
 }
 
 }  // namespace mirelt

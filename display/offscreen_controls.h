@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "display/controls.h"
 #include "display/design_texts.h"
 #include "display/image_surface.h"
 #include "display/window_controls.h"
@@ -39,7 +40,7 @@ class OffscreenControls : public WindowControls {
   private:
     WindowLayout layout_;
     std::array<ImageSurface, 7> pictures_;
-    std::array<std::string, 15> texts_{};  // design texts set in the constructor
+    std::array<std::string, kTextBoxCount> texts_{};  // design texts set in the constructor
     std::string frame5_caption_ = kFrame5DesignCaption;
     bool text15_visible_ = false;
 };

@@ -16,7 +16,8 @@ class WindowControls {
 
     // Picture1 to Picture7.
     virtual Surface& picture(int n) = 0;
-    // Text1 to Text15 (UTF-8).
+    // Text1 to Text<kTextBoxCount> of display/controls.h (UTF-8); std::out_of_range for
+    // a number the window has no box of.
     virtual void set_text(int n, const std::string& text) = 0;
     virtual std::string text(int n) const = 0;
     virtual void set_frame5_caption(const std::string& caption) = 0;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "display/controls.h"
+
 namespace mirelt {
 
 const ControlPlacement& WindowLayout::at(std::string_view name) const {
@@ -21,38 +23,11 @@ namespace {
 // Arithmetic stays in int: a screen wider than 16-bit twips (2560 pixels at 96 DPI)
 // must still get a window rather than an overflow at startup.
 void add_design_placements(WindowLayout& l) {
-    auto& c = l.controls;
-    c["Picture1"] = {"", 384, 336, 6516, 4044};
-    c["Picture3"] = {"", 384, 0, 6516, 324};
-    c["Picture5"] = {"", 24, 336, 348, 4068};
-    c["Picture2"] = {"", 696, 4440, 4188, 2196};
-    c["Text9"] = {"", 408, 4584, 300, 1812};
-    c["Frame1"] = {"", 6996, 312, 2400, 756};
-    c["Drive2"] = {"Frame1", 144, 288, 2100, 276};
-    c["Frame4"] = {"", 7008, 1152, 2400, 612};
-    c["Text10"] = {"Frame4", 168, 264, 2076, 264};
-    c["Frame2"] = {"", 7032, 1824, 2400, 2556};
-    c["Frame3"] = {"", 7368, 4584, 3100, 2052};
-    c["Frame5"] = {"", 4992, 4560, 2268, 2052};
-    c["Picture4"] = {"Frame5", 504, 264, 3780, 1524};
-    c["Picture6"] = {"Frame5", 528, 1752, 3756, 252};
-    c["Picture7"] = {"Frame5", 48, 264, 468, 1548};
-    c["Text15"] = {"Frame5", 72, 1848, 420, 180};
-
-    const struct {
-        const char* name;
-        int top;
-    } frame2_boxes[] = {{"Text1", 288},  {"Text2", 600},  {"Text3", 912},
-                        {"Text4", 1224}, {"Text5", 1560}, {"Text11", 1896}};
-    for (const auto& b : frame2_boxes) c[b.name] = {"Frame2", 48, b.top, 2300, 300};
-    c["Text12"] = {"Frame2", 1440, 2184, 804, 300};
-
-    const struct {
-        const char* name;
-        int top;
-    } frame3_boxes[] = {
-        {"Text8", 264}, {"Text7", 624}, {"Text13", 984}, {"Text6", 1344}, {"Text14", 1704}};
-    for (const auto& b : frame3_boxes) c[b.name] = {"Frame3", 72, b.top, 2900, 264};
+    auto place = [&](const std::string& name, int frame, const Twips& t) {
+        l.controls[name] = {holder_name(frame), t.left, t.top, t.width, t.height};
+    };
+    for (const ControlRow& c : kOtherControls) place(c.name, c.frame, c.place);
+    for (const TextBoxRow& b : kTextBoxes) place(text_box_name(b.number), b.frame, b.place);
 }
 
 }  // namespace

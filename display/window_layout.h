@@ -26,7 +26,7 @@ struct WindowLayout {
     int window_top = 0;
     int window_width = 0;
     int window_height = 0;
-    // By object name: Picture1..7, Text1..15, Frame1..5, Drive2.
+    // By object name: every control of display/controls.h.
     std::map<std::string, ControlPlacement, std::less<>> controls;
 
     // Throws std::out_of_range for a name the window does not have.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "display/controls.h"
 #include "display/image_surface.h"
 #include "mapdata/map_loader.h"
 #include "report/report_lines.h"
@@ -121,9 +122,11 @@ std::string without_line_end(std::string text) {
 
 void print_window_lines(std::ostream& out, MainWindow& window) {
     out << "caption\t" << escaped_field(window.windowTitle().toStdString()) << '\n';
-    for (int n = 1; n <= 14; ++n) {
-        const std::string text = window.controls().text(n);
-        out << "Text" << n << '\t' << escaped_field(n == 9 ? without_line_end(text) : text) << '\n';
+    for (const TextBoxRow& box : kTextBoxes) {
+        if (!box.reported) continue;
+        const std::string text = window.controls().text(box.number);
+        out << text_box_name(box.number) << '\t'
+            << escaped_field(box.kind == BoxKind::caption ? without_line_end(text) : text) << '\n';
     }
     out << "Frame5\t" << escaped_field(window.controls().frame5_caption()) << '\n';
     const auto& printed = window.picture(4).surface().printed();

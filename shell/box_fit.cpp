@@ -10,39 +10,27 @@
 #include <QTextEdit>
 #include <algorithm>
 
+#include "display/controls.h"
 #include "shell/form_widgets.h"
-#include "stats/box_labels.h"
 
 namespace mirelt {
 
 namespace {
-
-// Widest figures: the 64-bit product of two 31-bit counts for byte counts; eight hex
-// digits (a negative count shows its 32-bit form), in the widest digit of the font;
-// the clusters in use of the largest FAT32 drive; the percentages at 100.
-constexpr const char kWidestBytes[] = "4,611,686,014,132,420,609";
-constexpr const char kWidestHex[] = "DDDDDDDDH";
 
 constexpr double kDesignPoints = 9.0;
 constexpr double kSmallestPoints = 5.0;
 // QLineEdit keeps this many pixels free on each side of its text inside the frame.
 constexpr int kLineEditMargin = 2;
 
-QString label(const char* text, const char* figure) {
-    return QString::fromUtf8(text) + QString::fromUtf8(figure);
-}
-
 }  // namespace
 
 const std::vector<LongestText>& longest_box_texts() {
-    static const std::vector<LongestText> texts = {
-        {1, label(kText1Label, "100.00")},       {2, label(kText2Label, kWidestHex)},
-        {3, label(kText3Label, kWidestHex)},     {4, label(kText4Label, kWidestHex)},
-        {5, label(kText5Label, kWidestHex)},     {11, label(kText11Label, kWidestHex)},
-        {12, QStringLiteral("(268,435,445)")},   {6, label(kText6Label, "100.00%")},
-        {7, label(kText7Label, kWidestBytes)},   {8, label(kText8Label, kWidestBytes)},
-        {13, label(kText13Label, kWidestBytes)}, {14, label(kText14Label, kWidestBytes)},
-    };
+    static const std::vector<LongestText> texts = [] {
+        std::vector<LongestText> all;
+        for (const TextBoxRow& box : kTextBoxes)
+            if (box.widest) all.push_back({box.number, QString::fromStdString(longest_text(box))});
+        return all;
+    }();
     return texts;
 }
 

@@ -8,11 +8,14 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
+#include <vector>
 
+#include "display/controls.h"
 #include "display/design_texts.h"
 #include "display/offscreen_controls.h"
-#include "shell/box_fit.h"
 #include "drives/drive_list.h"
+#include "shell/box_fit.h"
 #include "shell/etched_frame.h"
 #include "shell/sunken_box_style.h"
 
@@ -119,13 +122,41 @@ void tighten_lines(QTextEdit* box) {
     cursor.mergeBlockFormat(format);
 }
 
-// The drive list first, then the boxes top to bottom, frame by frame.
+// The drive list first, then the boxes in their turns.
 void set_tab_order(const FormWidgets& w) {
+    std::vector<const TextBoxRow*> turns;
+    for (const TextBoxRow& box : kTextBoxes)
+        if (box.tab > 0) turns.push_back(&box);
+    std::sort(turns.begin(), turns.end(),
+              [](const TextBoxRow* a, const TextBoxRow* b) { return a->tab < b->tab; });
     QWidget* previous = w.drive2;
-    for (int n : {10, 1, 2, 3, 4, 5, 11, 12, 8, 7, 13, 6, 14}) {
-        QWidget::setTabOrder(previous, w.text[n].widget());
-        previous = w.text[n].widget();
+    for (const TextBoxRow* box : turns) {
+        QWidget* next = w.text[static_cast<std::size_t>(box->number)].widget();
+        QWidget::setTabOrder(previous, next);
+        previous = next;
     }
+}
+
+QWidget* holder(const FormWidgets& w, QWidget* client, int frame) {
+    return frame == 0 ? client : w.frame[static_cast<std::size_t>(frame)];
+}
+
+int holder_of(const std::string& name) {
+    for (const ControlRow& c : kOtherControls)
+        if (name == c.name) return c.frame;
+    return 0;
+}
+
+// A caption taller than wide (Text9) stands its words one character per line, bold and
+// yellow; the others (Text15) are one white line.
+QTextEdit* make_caption(QWidget* parent, const QString& name, const TextBoxRow& box) {
+    const bool vertical = box.place.height > box.place.width;
+    QTextEdit* caption =
+        make_multi_box(parent, name, false, form_font(vertical ? 10.2 : 9, vertical), vertical);
+    caption->setPlainText(QString::fromUtf8(box.label));
+    if (vertical) tighten_lines(caption);
+    set_colors(caption, kTeal, vertical ? kYellow : kWhite);
+    return caption;
 }
 
 PictureBox* make_picture(QWidget* parent, int n, double tpp) {
@@ -149,31 +180,34 @@ FormWidgets build_form_widgets(QWidget* client, double tpp) {
     w.frame[3] = make_frame(client, "Frame3", "Drive Infomation-2", kYellow);
     w.frame[5] = make_frame(client, "Frame5", kFrame5DesignCaption, kYellow);
 
-    for (int n : {1, 2, 3, 5}) w.picture[n] = make_picture(client, n, tpp);
-    for (int n : {4, 6, 7}) w.picture[n] = make_picture(w.frame[5], n, tpp);
+    for (int n = 1; n < static_cast<int>(w.picture.size()); ++n) {
+        const int frame = holder_of("Picture" + std::to_string(n));
+        w.picture[static_cast<std::size_t>(n)] = make_picture(holder(w, client, frame), n, tpp);
+    }
 
     w.drive2 = new DriveList(w.frame[1]);
     w.drive2->setObjectName("Drive2");
     w.drive2->setFont(form_font(9));
 
-    for (int n : {1, 2, 3, 4, 5, 11})
-        w.text[n].line = make_line_box(w.frame[2], QString("Text%1").arg(n));
-    for (int n : {8, 7, 13, 6, 14})
-        w.text[n].line = make_line_box(w.frame[3], QString("Text%1").arg(n));
-    w.text[10].line = make_line_box(w.frame[4], "Text10");
+    for (const TextBoxRow& box : kTextBoxes) {
+        TextBox& t = w.text[static_cast<std::size_t>(box.number)];
+        QWidget* parent = holder(w, client, box.frame);
+        const QString name = QString::fromStdString(text_box_name(box.number));
+        switch (box.kind) {
+            case BoxKind::line:
+                t.line = make_line_box(parent, name);
+                break;
+            case BoxKind::lines:
+                t.multi = make_multi_box(parent, name, true, form_font(9), false);
+                set_colors(t.multi, kWhite, kBlack);
+                break;
+            case BoxKind::caption:
+                t.multi = make_caption(parent, name, box);
+                break;
+        }
+    }
     w.text[10].line->setAlignment(Qt::AlignHCenter);
-    w.text[12].multi = make_multi_box(w.frame[2], "Text12", true, form_font(9), false);
-    set_colors(w.text[12].multi, kWhite, kBlack);
-
-    w.text[9].multi = make_multi_box(client, "Text9", false, form_font(10.2, true), true);
-    w.text[9].multi->setPlainText(QString::fromUtf8(kText9Caption));
-    tighten_lines(w.text[9].multi);
-    set_colors(w.text[9].multi, kTeal, kYellow);
-
-    w.text[15].multi = make_multi_box(w.frame[5], "Text15", false, form_font(9), false);
-    w.text[15].multi->setPlainText(QString::fromUtf8(kText15Caption));
-    set_colors(w.text[15].multi, kTeal, kWhite);
-    w.text[15].multi->hide();
+    w.text[15].multi->hide();  // until a histogram is drawn
     set_tab_order(w);
     return w;
 }
@@ -190,7 +224,7 @@ QWidget* form_widget(const FormWidgets& w, const std::string& name) {
     };
     if (name == "Drive2") return w.drive2;
     if (int n = number("Picture"); n >= 1 && n <= 7) return w.picture[n];
-    if (int n = number("Text"); n >= 1 && n <= 15) return w.text[n].widget();
+    if (int n = number("Text"); n >= 1 && n <= kTextBoxCount) return w.text[n].widget();
     if (int n = number("Frame"); n >= 1 && n <= 5) return w.frame[n];
     return nullptr;
 }

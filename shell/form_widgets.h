@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "display/controls.h"
 #include "display/picture_box.h"
 #include "display/window_layout.h"
 
@@ -25,9 +26,9 @@ struct TextBox {
 };
 
 struct FormWidgets {
-    std::array<PictureBox*, 8> picture{};  // 1 to 7
-    std::array<TextBox, 16> text{};        // 1 to 15
-    std::array<QGroupBox*, 6> frame{};     // 1 to 5
+    std::array<PictureBox*, 8> picture{};           // 1 to 7
+    std::array<TextBox, kTextBoxCount + 1> text{};  // 1 to kTextBoxCount
+    std::array<QGroupBox*, 6> frame{};              // 1 to 5
     DriveList* drive2 = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "display/controls.h"
 #include "shell/box_fit.h"
 
 namespace mirelt {
@@ -34,8 +35,7 @@ PictureBox& FormWindowControls::picture_box(int n) {
 }
 
 const TextBox& FormWindowControls::box(int n) const {
-    if (n < 1 || n > 15) throw std::out_of_range("no Text" + std::to_string(n));
-    return w_.text[n];
+    return w_.text[static_cast<std::size_t>(text_box(n).number)];
 }
 
 void FormWindowControls::set_text(int n, const std::string& text) {
@@ -55,7 +55,7 @@ void FormWindowControls::set_text(int n, const std::string& text) {
     } else {
         b.multi->setPlainText(q);
     }
-    if (n != 9 && n != 15) fit_box_text(b);  // the captions keep their fonts
+    if (text_box(n).kind != BoxKind::caption) fit_box_text(b);  // captions keep their fonts
 }
 
 std::string FormWindowControls::text(int n) const {

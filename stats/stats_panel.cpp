@@ -6,9 +6,10 @@
 #include <utility>
 
 #include "display/colors.h"
+#include "display/controls.h"
+#include "display/design_texts.h"
 #include "mapdata/checked.h"
 #include "mapdata/map_statistics.h"
-#include "stats/box_labels.h"
 #include "stats/number_format.h"
 
 namespace mirelt {
@@ -25,6 +26,11 @@ void print_at(Surface& s, double x, double y, const std::string& text) {
 
 void print_count(Surface& table, int col, int y, i32 count) {
     print_at(table, col * 180 + 140, y, right_aligned(std::to_string(count), kCountWidth));
+}
+
+// Text<n>'s label, which its figure follows.
+std::string label(int n) {
+    return text_box(n).label;
 }
 
 }  // namespace
@@ -66,21 +72,11 @@ void StatsPanel::initial() {
 
     for (int n : {1, 3, 4, 5, 6, 7}) controls_.picture(n).clear();
 
-    controls_.set_text(2, kText2Label);
-    controls_.set_text(3, kText3Label);
-    controls_.set_text(4, kText4Label);
-    controls_.set_text(5, kText5Label);
-    controls_.set_text(11, kText11Label);
-    controls_.set_text(12, kText12Label);
-    controls_.set_text(6, kText6Label);
-    controls_.set_text(7, kText7Label);
-    controls_.set_text(8, kText8Label);
-    controls_.set_text(13, kText13Label);
-    controls_.set_text(1, kText1Label);
-    controls_.set_text(14, kText14Label);
+    // Every box back to its label; the captions keep their texts.
+    for (const TextBoxRow& box : kTextBoxes)
+        if (box.kind != BoxKind::caption) controls_.set_text(box.number, cleared_text(box));
 
     controls_.set_frame5_caption(kFrame5Bare);
-    controls_.set_text(10, "");
     controls_.set_text15_visible(false);
 }
 
@@ -104,23 +100,21 @@ void StatsPanel::show_drive_info() {
     const DriveFigures& d = state_.drive;
     const i32 used = sub32(d.total_clusters, d.free_clusters);
 
-    controls_.set_text(2, kText2Label + format_hex(d.sector_len) + "H");
-    controls_.set_text(3, kText3Label + format_hex(d.cluster_len) + "H");
-    controls_.set_text(4, kText4Label + format_hex_count(d.total_clusters));
-    controls_.set_text(5, kText5Label + format_hex_count(d.free_clusters));
-    controls_.set_text(11, kText11Label + format_hex_count(used));
-    controls_.set_text(12, "(" + format_grouped(used) + ")");
+    controls_.set_text(2, label(2) + format_hex(d.sector_len) + "H");
+    controls_.set_text(3, label(3) + format_hex(d.cluster_len) + "H");
+    controls_.set_text(4, label(4) + format_hex_count(d.total_clusters));
+    controls_.set_text(5, label(5) + format_hex_count(d.free_clusters));
+    controls_.set_text(11, label(11) + format_hex_count(used));
+    controls_.set_text(12, label(12) + format_grouped(used) + ")");
 
     const float free_share =
         fdiv(static_cast<float>(d.free_clusters), static_cast<float>(d.total_clusters));
     const float use_ratio = 1.0f - free_share;
-    controls_.set_text(6, kText6Label + format_percent(use_ratio));
+    controls_.set_text(6, label(6) + format_percent(use_ratio));
     // Byte counts are 64-bit: a drive of 2 GiB or more is an ordinary drive.
-    controls_.set_text(7,
-                       kText7Label + format_byte_count(mul_wide(d.free_clusters, d.cluster_len)));
-    controls_.set_text(8,
-                       kText8Label + format_byte_count(mul_wide(d.total_clusters, d.cluster_len)));
-    controls_.set_text(13, kText13Label + format_byte_count(mul_wide(used, d.cluster_len)));
+    controls_.set_text(7, label(7) + format_byte_count(mul_wide(d.free_clusters, d.cluster_len)));
+    controls_.set_text(8, label(8) + format_byte_count(mul_wide(d.total_clusters, d.cluster_len)));
+    controls_.set_text(13, label(13) + format_byte_count(mul_wide(used, d.cluster_len)));
 }
 
 void StatsPanel::show_summary() {
@@ -131,8 +125,8 @@ void StatsPanel::show_summary() {
     const float scattered = fdiv(static_cast<float>(st.cat_table[kTotalsRow][kNonContiguous]),
                                  static_cast<float>(used));
     const float scattered_rate = scattered * 100.0f;
-    controls_.set_text(1, kText1Label + format_fixed(scattered_rate, 2));
-    controls_.set_text(14, kText14Label + format_grouped_or_empty(st.file_len_total));
+    controls_.set_text(1, label(1) + format_fixed(scattered_rate, 2));
+    controls_.set_text(14, label(14) + format_grouped_or_empty(st.file_len_total));
     controls_.set_text(10, "");
 
     // Separate statements keep every step in single precision, unfused.

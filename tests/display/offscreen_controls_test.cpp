@@ -40,7 +40,8 @@ TEST(OffscreenControls, TextsStartAtTheirDesignTexts) {
     EXPECT_FALSE(c.text15_visible());
     c.set_text(14, "ファイル長総計(ﾊﾞｲﾄ) = ");
     EXPECT_EQ(c.text(14), "ファイル長総計(ﾊﾞｲﾄ) = ");
-    EXPECT_THROW(c.set_text(16, "x"), std::out_of_range);
+    EXPECT_THROW(c.set_text(kTextBoxCount + 1, "x"), std::out_of_range);
+    EXPECT_THROW(c.text(0), std::out_of_range);
     EXPECT_THROW(c.picture(0), std::out_of_range);
 }
 

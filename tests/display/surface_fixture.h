@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "display/controls.h"
 #include "display/image_surface.h"
 #include "display/window_controls.h"
 
@@ -30,7 +31,7 @@ class FixedControls : public WindowControls {
 
   private:
     std::array<ImageSurface, 7> pictures_;
-    std::array<std::string, 15> texts_{};
+    std::array<std::string, kTextBoxCount> texts_{};
     std::string frame5_;
 };
 

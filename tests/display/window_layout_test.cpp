@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "display/controls.h"
+
 namespace mirelt {
 namespace {
 
@@ -140,7 +142,7 @@ TEST(WindowLayout, ControlsInsideFramesKeepTheirDesignPlaces) {
         EXPECT_EQ(l.at(t).width, 2900);
     }
     EXPECT_EQ(l.at("Text14").top, 1704);
-    EXPECT_EQ(l.controls.size(), 7u + 15u + 5u + 1u);
+    EXPECT_EQ(l.controls.size(), 7u + std::size_t{kTextBoxCount} + 5u + 1u);
     EXPECT_THROW(l.at("Picture8"), std::out_of_range);
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "display/controls.h"
 #include "display/picture_box.h"
 #include "drives/drive_list.h"
 #include "launch/scan_dialog.h"
@@ -154,8 +155,10 @@ TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
 
     EXPECT_EQ(window.windowTitle().toStdString(), lines["caption"].at(0));
     const FormWidgets& w = window.widgets();
-    for (int n = 1; n <= 14; ++n) {
-        const std::string key = "Text" + std::to_string(n);
+    for (const TextBoxRow& box : kTextBoxes) {
+        if (!box.reported) continue;
+        const int n = box.number;
+        const std::string key = text_box_name(n);
         ASSERT_EQ(lines[key].size(), 1u) << key << " in\n" << out;
         std::string shown = widget_text(w.text[static_cast<std::size_t>(n)]);
         if (n == 9) shown = without_line_end(shown);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "display/controls.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/qt_paths.h"
 #include "tests/support/temp_dir.h"
@@ -71,11 +72,17 @@ TEST_F(ReportPictures, PrintsTheWindowLinesAfterTheLoad) {
         EXPECT_NE(o.out.find(line), std::string::npos) << line << "in\n" << o.out;
     }
     EXPECT_NE(o.out.find("\nPicture4\t平均 = "), std::string::npos) << o.out;
-    // Text1 to Text14, each once and in order.
+    // Every reported box, each once and in order; Text15, a caption, is not reported.
     std::size_t at = 0;
-    for (int n = 1; n <= 14; ++n) {
-        const std::size_t next = o.out.find("\nText" + std::to_string(n) + "\t", at);
-        ASSERT_NE(next, std::string::npos) << n;
+    for (const mirelt::TextBoxRow& box : mirelt::kTextBoxes) {
+        const std::string line = "\n" + mirelt::text_box_name(box.number) + "\t";
+        if (!box.reported) {
+            EXPECT_EQ(o.out.find(line), std::string::npos) << line;
+            continue;
+        }
+        const std::size_t next = o.out.find(line, at);
+        ASSERT_NE(next, std::string::npos) << line;
+        EXPECT_EQ(o.out.find(line, next + 1), std::string::npos) << line << "twice";
         at = next + 1;
     }
 }

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "display/controls.h"
 #include "shell/box_fit.h"
 #include "shell/etched_frame.h"
 #include "shell/main_window.h"
@@ -183,8 +184,10 @@ TEST(ResultBoxes, ReadOnlyAndTabLeavesEach) {
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    for (int n : {10, 1, 2, 3, 4, 5, 11, 12, 8, 7, 13, 6, 14}) {
-        const std::string name = "Text" + std::to_string(n);
+    for (const TextBoxRow& row : kTextBoxes) {
+        if (row.kind == BoxKind::caption) continue;
+        const int n = row.number;
+        const std::string name = text_box_name(n);
         SCOPED_TRACE(name);
         QWidget* box = w.findChild<QWidget*>(QString::fromStdString(name));
         ASSERT_NE(box, nullptr);
@@ -205,20 +208,31 @@ TEST(ResultBoxes, ReadOnlyAndTabLeavesEach) {
     EXPECT_EQ(w.findChild<QWidget*>("Text15")->focusPolicy(), Qt::NoFocus);
 }
 
-// Tab runs from the drive list down the boxes of each frame in turn.
+// Tab runs from the drive list down the boxes of each frame in turn, the frames from the
+// top of the window down: every box that takes focus, once.
 TEST(ResultBoxes, TabOrderRunsDownTheFrames) {
     MainWindow w(environment({1024, 768}));
+    const WindowLayout layout = layout_for_screen(1024 * 15, 768 * 15);
+    std::vector<std::pair<std::pair<int, int>, std::string>> down;  // (frame top, top), name
+    for (const TextBoxRow& box : kTextBoxes) {
+        if (box.tab == 0) continue;
+        const std::string name = text_box_name(box.number);
+        down.push_back({{layout.at(holder_name(box.frame)).top, box.place.top}, name});
+    }
+    std::sort(down.begin(), down.end());
+    std::vector<std::string> expected;
+    for (const auto& d : down) expected.push_back(d.second);
+
     QWidget* at = w.findChild<QWidget*>("Drive2");
     std::vector<std::string> order;
-    for (int i = 0; i < 13; ++i) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
         at = at->nextInFocusChain();
         while (at->focusPolicy() == Qt::NoFocus || at->objectName().isEmpty())
             at = at->nextInFocusChain();
         order.push_back(at->objectName().toStdString());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"Text10", "Text1", "Text2", "Text3", "Text4",
-                                               "Text5", "Text11", "Text12", "Text8", "Text7",
-                                               "Text13", "Text6", "Text14"}));
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(order.front(), "Text10");
 }
 
 // The frames' engraved outline: a grey line with a white one inside it, on teal.
@@ -244,7 +258,9 @@ TEST(Frames, ShowAnEngravedOutline) {
 // left, white then light grey below and right, one pixel each, around the white box.
 TEST(ResultBoxes, ShowTheSunkenBorderOfATextBox) {
     MainWindow w(environment({1024, 768}));
-    for (const int n : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14}) {
+    for (const TextBoxRow& row : kTextBoxes) {
+        if (row.kind == BoxKind::caption) continue;
+        const int n = row.number;
         SCOPED_TRACE(n);
         auto* box = w.findChild<QWidget*>(QString("Text%1").arg(n));
         ASSERT_NE(box, nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/controls.h"
 #include "display/window_controls.h"
 
 namespace mirelt::test {
@@ -108,7 +109,7 @@ class RecordingControls : public WindowControls {
                                               RecordingSurface{3, log}, RecordingSurface{4, log},
                                               RecordingSurface{5, log}, RecordingSurface{6, log},
                                               RecordingSurface{7, log}};
-    std::array<std::string, 15> texts_;
+    std::array<std::string, kTextBoxCount> texts_;
     std::string frame5_ = "<design>";
     bool text15_visible_ = true;
     int screen_height_;
