@@ -1,5 +1,7 @@
 #include "scanner/fat_table.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -30,6 +32,15 @@ constexpr std::size_t slice_at_least = std::size_t{2} << 20;
 constexpr unsigned max_slices = 4;
 constexpr std::size_t release_step = std::size_t{2} << 20;
 
+// The processors this process may run on: fewer than the machine has when it is pinned
+// (taskset, a cgroup's cpuset), and then more threads than these only take turns.
+unsigned usable_cores() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+    return std::max(std::thread::hardware_concurrency(), 1U);
+}
+
 // Reads a stretch of the source once, front to back, piece by piece: through a mapping
 // whose pages are let go of as it goes, so that memory stays flat however long the
 // stretch, or into a buffer where the source cannot be mapped.
@@ -38,7 +49,7 @@ class PieceReader {
     PieceReader(BlockSource& volume, std::uint64_t offset, std::size_t length)
         : volume_(volume),
           offset_(offset),
-          map_(length > 0 ? volume.map(offset, length, Touch::as_needed) : MappedRange()) {}
+          map_(length > 0 ? volume.map(offset, length) : MappedRange()) {}
 
     // Bytes [at, at + length) of the stretch, at or after the last piece; what the source
     // does not hold reads as 0.
@@ -99,7 +110,7 @@ FatTable FatTable::read(BlockSource& volume, const FatGeometry& g) {
     std::uint64_t start = g.fat_offset(0);
     // The walk reads the entries its chains need through the mapping, so only their pages
     // come in; the survey reads the whole FAT apart from it.
-    t.mapping_ = volume.map(start, t.needed_, Touch::as_needed);
+    t.mapping_ = volume.map(start, t.needed_);
     t.from_disk_ = !t.mapping_.empty() && !t.mapping_.mostly_in_memory();
     if (!t.mapping_.empty()) {
         t.bytes_ = t.mapping_.bytes();
@@ -146,8 +157,7 @@ unsigned FatTable::survey_slices() const {
     // Slices read at once from a disk would make it seek between them.
     if (from_disk_) return 1;
     auto slices = static_cast<unsigned>(needed_ / slice_at_least);
-    unsigned cores = std::max(std::thread::hardware_concurrency(), 1U);
-    return std::clamp(slices, 1U, std::min(cores, max_slices));
+    return std::clamp(slices, 1U, std::min(usable_cores(), max_slices));
 }
 
 FatSurvey FatTable::survey(BlockSource& volume, const FatGeometry& g, unsigned slice,
