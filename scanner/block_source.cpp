@@ -21,8 +21,6 @@ std::size_t page_size() {
     return size;
 }
 
-constexpr std::size_t populate_up_to = std::size_t{64} << 20;
-
 // What a SIGBUS prints; written before the handler is armed, read only by it.
 char fault_line[4096];
 std::size_t fault_line_length = 0;
@@ -155,17 +153,13 @@ std::size_t FileBlockSource::read(std::uint64_t offset, std::span<std::uint8_t> 
     return done;
 }
 
-MappedRange FileBlockSource::map(std::uint64_t offset, std::size_t length, Touch touch) {
+MappedRange FileBlockSource::map(std::uint64_t offset, std::size_t length) {
     // Past the end a mapping would fault: such ranges are read instead.
     if (length == 0 || offset > size_ || length > size_ - offset) return {};
     std::uint64_t first_page = offset / page_size() * page_size();
     std::size_t lead = static_cast<std::size_t>(offset - first_page);
-    // A range that will be read whole is brought in at once rather than page by page
-    // through faults; a huge one is left to fault in, so memory follows what is touched.
-    const bool at_once = touch == Touch::all_at_once && length <= populate_up_to;
-    int flags = MAP_SHARED | (at_once ? MAP_POPULATE : 0);
     void* base =
-        ::mmap(nullptr, lead + length, PROT_READ, flags, fd_, static_cast<off_t>(first_page));
+        ::mmap(nullptr, lead + length, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(first_page));
     if (base == MAP_FAILED) return {};
     return MappedRange(base, lead + length,
                        {static_cast<const std::uint8_t*>(base) + lead, length});
@@ -179,7 +173,7 @@ std::size_t MemoryBlockSource::read(std::uint64_t offset, std::span<std::uint8_t
     return n;
 }
 
-MappedRange MemoryBlockSource::map(std::uint64_t offset, std::size_t length, Touch) {
+MappedRange MemoryBlockSource::map(std::uint64_t offset, std::size_t length) {
     if (length == 0 || offset > bytes_.size() || length > bytes_.size() - offset) return {};
     return MappedRange(bytes_.subspan(static_cast<std::size_t>(offset), length));
 }
@@ -196,9 +190,9 @@ std::size_t WindowBlockSource::read(std::uint64_t offset, std::span<std::uint8_t
     return inner_.read(start_ + offset, out.first(n));
 }
 
-MappedRange WindowBlockSource::map(std::uint64_t offset, std::size_t length, Touch touch) {
+MappedRange WindowBlockSource::map(std::uint64_t offset, std::size_t length) {
     if (length == 0 || offset > length_ || length > length_ - offset) return {};
-    return inner_.map(start_ + offset, length, touch);
+    return inner_.map(start_ + offset, length);
 }
 
 void on_mapped_read_error(const std::string& line) {

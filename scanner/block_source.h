@@ -42,10 +42,6 @@ class MappedRange {
     std::span<const std::uint8_t> bytes_;
 };
 
-// How a mapped range will be read: whole, so brought in at once; or in places, so left
-// to come in page by page as it is touched.
-enum class Touch { all_at_once, as_needed };
-
 // read() and map() keep no state between calls, so that two threads may read one source
 // at once (the FAT copies are compared beside the walk).
 class BlockSource {
@@ -57,8 +53,9 @@ class BlockSource {
     // the end of the source. Throws ScanError when the device reports an error.
     virtual std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
     // The bytes [offset, offset + length) in place, or an empty range when the source
-    // cannot show them so (then read them). The range lies wholly inside the source.
-    virtual MappedRange map(std::uint64_t, std::size_t, Touch) { return {}; }
+    // cannot show them so (then read them). The range lies wholly inside the source; its
+    // pages come in as they are touched.
+    virtual MappedRange map(std::uint64_t, std::size_t) { return {}; }
 };
 
 class FileBlockSource : public BlockSource {
@@ -76,7 +73,7 @@ class FileBlockSource : public BlockSource {
 
     std::uint64_t size() const override { return size_; }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
-    MappedRange map(std::uint64_t offset, std::size_t length, Touch touch) override;
+    MappedRange map(std::uint64_t offset, std::size_t length) override;
 
   private:
     void adopt();
@@ -90,7 +87,7 @@ class MemoryBlockSource : public BlockSource {
     explicit MemoryBlockSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::uint64_t size() const override { return bytes_.size(); }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
-    MappedRange map(std::uint64_t offset, std::size_t length, Touch touch) override;
+    MappedRange map(std::uint64_t offset, std::size_t length) override;
 
   private:
     std::span<const std::uint8_t> bytes_;
@@ -102,7 +99,7 @@ class WindowBlockSource : public BlockSource {
     WindowBlockSource(BlockSource& inner, std::uint64_t start, std::uint64_t length);
     std::uint64_t size() const override { return length_; }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
-    MappedRange map(std::uint64_t offset, std::size_t length, Touch touch) override;
+    MappedRange map(std::uint64_t offset, std::size_t length) override;
 
   private:
     BlockSource& inner_;

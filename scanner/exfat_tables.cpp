@@ -14,7 +14,7 @@ ExfatFat ExfatFat::read(BlockSource& volume, const ExfatGeometry& g) {
     const std::uint64_t needed = (std::uint64_t{g.cluster_count} + 2) * 4;
     const std::uint64_t start = g.fat_bytes_offset();
     if (start + needed <= volume.size()) {
-        t.mapping_ = volume.map(start, static_cast<std::size_t>(needed), Touch::as_needed);
+        t.mapping_ = volume.map(start, static_cast<std::size_t>(needed));
     }
     if (!t.mapping_.empty()) {
         t.bytes_ = t.mapping_.bytes();

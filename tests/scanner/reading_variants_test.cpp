@@ -118,7 +118,7 @@ TEST(MappedRangeRelease, PagesLetGoOfReadTheSameAgain) {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
     FileBlockSource file(dir.write("range.bin", bytes));
     const std::size_t from = 1000, length = bytes.size() - from;
-    MappedRange range = file.map(from, length, Touch::as_needed);
+    MappedRange range = file.map(from, length);
     ASSERT_FALSE(range.empty());
     auto matches = [&] {
         std::span<const std::uint8_t> seen = range.bytes();
@@ -136,7 +136,7 @@ TEST(MappedRangeRelease, PagesLetGoOfReadTheSameAgain) {
     // A view of memory has nothing to let go of.
     std::vector<std::uint8_t> memory(bytes.begin(), bytes.end());
     MemoryBlockSource source(memory);
-    MappedRange view = source.map(0, memory.size(), Touch::as_needed);
+    MappedRange view = source.map(0, memory.size());
     view.release_before(memory.size());
     EXPECT_TRUE(std::equal(memory.begin(), memory.end(), view.bytes().begin()));
 }
