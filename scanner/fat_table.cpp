@@ -28,7 +28,10 @@ inline std::uint32_t le32_word(std::uint32_t stored) {
     }
 }
 
-constexpr std::size_t slice_at_least = std::size_t{2} << 20;
+// A slice costs a thread, its own mappings, and flushes of address translations on the
+// other threads' processors each time it lets pages go: one of less than 4 MiB saves less
+// time than that, as the walk beside it mostly takes longer anyway.
+constexpr std::size_t slice_at_least = std::size_t{4} << 20;
 constexpr unsigned max_slices = 4;
 constexpr std::size_t release_step = std::size_t{2} << 20;
 
@@ -152,7 +155,7 @@ void FatTable::compare_piece(std::span<const std::uint8_t> mine, std::span<const
 }
 
 unsigned FatTable::survey_slices() const {
-    // A slice costs a thread; one of a few MiB is worth it. Only FAT32 grows that large.
+    // Only FAT32 grows large enough for more than one slice.
     if (bits_ != 32) return 1;
     // Slices read at once from a disk would make it seek between them.
     if (from_disk_) return 1;
