@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -148,13 +149,21 @@ void MainWindow::disp_map(const std::string& fnname) {
     }
     fragment_action_->setEnabled(false);
     if (fragment_list_) fragment_list_->clear();
+    shown_map_.clear();
     loader_.disp_map(fnname);
     // The message box names only the file; the reason goes to whoever started the viewer.
     if (const auto& failure = loader_.failure())
         std::cerr << "mirelt95: " << fnname << ": " << failure->text() << std::endl;
+    else
+        shown_map_ = fnname;
     const bool loaded = state_.owners.entry_count() > 0;
     fragment_action_->setEnabled(loaded);
     if (fragment_list_ && loaded) fragment_list_->fill(state_.owners);
+    // The room changed while the map was drawn for the room before.
+    if (fit_after_load_) {
+        fit_after_load_ = false;
+        fit_layout_soon();
+    }
 }
 
 void MainWindow::open_fragment_list() {
@@ -198,18 +207,38 @@ void MainWindow::fit_layout_to_client() {
         fitted.window_height == layout_.window_height) {
         return;
     }
+    if (loader_.running()) {
+        // The surfaces are being drawn for the layout the load found.
+        fit_after_load_ = true;
+        return;
+    }
     layout_ = fitted;
     place_controls();
     stats_.set_table_scale();
-    stats_.initial();
+    if (shown_map_.empty()) {
+        stats_.initial();
+        return;
+    }
+    // Every surface is drawn for the old sizes: the map is drawn again from its file.
+    const std::string map = shown_map_;
+    menus_->commands().load_map(map);
+}
+
+void MainWindow::fit_layout_soon() {
+    if (fit_queued_) return;
+    fit_queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        fit_queued_ = false;
+        fit_layout_to_client();
+    });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    // Maximised before anything was loaded, the layout takes the room the window
-    // manager really gave, its title bar and the menu bar taken off.
-    if (!layout_settled_ && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        fit_layout_to_client();
+    // Maximised, the layout takes the room the window manager really gave, its title
+    // bar and the menu bar taken off, whenever that changes: a title bar added after
+    // the window was first shown, a panel that came or went, another screen size.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) fit_layout_soon();
 }
 
 void MainWindow::select_startup_drive() {
@@ -331,7 +360,6 @@ void MainWindow::set_caption(const std::string& caption) {
 }
 
 void MainWindow::set_busy_pointer(bool busy) {
-    layout_settled_ = true;  // a load draws for the layout it found
     if (busy == busy_) return;
     busy_ = busy;
     if (busy) {

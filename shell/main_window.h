@@ -104,8 +104,11 @@ class MainWindow : public QMainWindow, public LoadHost {
     // The area the client scrolls in when the window is smaller than its layout.
     QScrollArea* scroll_area() const;
     // Lays the controls out again for the room the client really has, as startup does
-    // for the work area (before a load only: a load draws for the layout it found).
+    // for the work area. A map on show is loaded again into the new layout; one loading
+    // now is, once it has ended.
     void fit_layout_to_client();
+    // The map file the window shows, loaded whole; empty when none is.
+    const std::string& shown_map() const { return shown_map_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -134,8 +137,14 @@ class MainWindow : public QMainWindow, public LoadHost {
     MapPainter painter_;
     StatsPanel stats_;
     MapLoader loader_;
+    // Fits the layout once the events that are waiting have run: a window manager moves
+    // and sizes a window in several steps, and a load cannot start inside a resize.
+    void fit_layout_soon();
+
     bool busy_ = false;
-    bool layout_settled_ = false;
+    bool fit_queued_ = false;
+    bool fit_after_load_ = false;
+    std::string shown_map_;
     std::function<void(const std::string&)> message_sink_;
     std::function<void()> close_handler_;
     std::unique_ptr<WindowMenus> menus_;
