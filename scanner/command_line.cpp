@@ -1,5 +1,7 @@
 #include "scanner/command_line.h"
 
+#include <fcntl.h>
+
 #include <exception>
 #include <memory>
 #include <new>
@@ -11,6 +13,7 @@
 #include "scanner/block_source.h"
 #include "scanner/exfat_scan.h"
 #include "scanner/map_writer.h"
+#include "scanner/progress_writer.h"
 #include "scanner/scan_error.h"
 #include "scanner/volume_location.h"
 #include "scanner/volume_scan.h"
@@ -20,7 +23,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: mirelt7 DRIVE OPTIONS OUTPUT\n"
-    "       mirelt7 DRIVE OPTIONS OUTPUT --device-fd N\n"
+    "       mirelt7 DRIVE OPTIONS OUTPUT [--device-fd N] [--progress-fd N]\n"
     "Scans the FAT or exFAT volume of DRIVE (a letter and a colon, e.g. C:) and writes its\n"
     "cluster map to OUTPUT (replaced only when the new map is complete).\n"
     "OPTIONS is 0 to 7, the sum of what to print while scanning:\n"
@@ -34,6 +37,13 @@ constexpr const char* usage =
     "--device-fd N reads DRIVE from the open descriptor N instead (a device or image\n"
     "the viewer opened, e.g. through UDisks2): the volume at its start, or else its\n"
     "first partition.\n"
+    "--progress-fd N writes progress to the open descriptor N, one line at most every\n"
+    "0.2 s while something changes and at least every second, e.g.\n"
+    "  progress phase=tree entries=1234 clusters=56789 used=100000 seconds=3.4\n"
+    "phase is tables (reading the FAT), tree (walking the directories) or done (the\n"
+    "map is written: the last line); used, the drive's clusters in use, appears once\n"
+    "known. Lines a slow reader cannot take are dropped; standard output and error\n"
+    "stay as they are.\n"
     "Exit status: 0 map written (warnings included), 1 failed, 2 usage error.\n";
 
 bool is_drive_designator(const std::string& s) {
@@ -56,8 +66,29 @@ struct Arguments {
     std::string designator;
     int bits = 0;
     std::string output;
-    std::optional<int> device_fd;  // read the drive from this descriptor
+    std::optional<int> device_fd;    // read the drive from this descriptor
+    std::optional<int> progress_fd;  // write progress lines to this one
 };
+
+bool open_for_writing(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// Checks the number after --device-fd or --progress-fd; the exit status when it is wrong.
+std::optional<int> descriptor_fault(const std::string& option, const std::string& value,
+                                    std::optional<int>& fd, std::ostream& err) {
+    if (fd) {
+        err << "mirelt7: " << option << " given twice\n";
+        return exit_usage;
+    }
+    fd = descriptor_number(value);
+    if (!fd) {
+        err << "mirelt7: " << option << ' ' << value << " is not a descriptor number\n";
+        return exit_usage;
+    }
+    return std::nullopt;
+}
 
 // The arguments, or the exit status when they ask for the usage or are wrong.
 std::variant<Arguments, int> parse_arguments(const std::vector<std::string>& args,
@@ -66,24 +97,42 @@ std::variant<Arguments, int> parse_arguments(const std::vector<std::string>& arg
         out << usage;
         return exit_ok;
     }
-    std::optional<int> device_fd;
-    if (args.size() == 5 && args[3] == "--device-fd") {
-        device_fd = descriptor_number(args[4]);
-        if (!device_fd) {
-            err << "mirelt7: --device-fd " << args[4] << " is not a descriptor number\n";
-            return exit_usage;
-        }
-        // The scan would read, then close, a stream it talks on: standard error, where
-        // its failure line goes.
-        static constexpr const char* streams[] = {"standard input", "standard output",
-                                                  "standard error"};
-        if (*device_fd <= 2) {
-            err << "mirelt7: --device-fd " << *device_fd << " is " << streams[*device_fd]
-                << ", not a drive\n";
-            return exit_usage;
-        }
-    } else if (args.size() != 3) {
+    auto expected = [&] {
         err << "mirelt7: expected DRIVE OPTIONS OUTPUT (mirelt7 --help for more)\n";
+        return exit_usage;
+    };
+    if (args.size() < 3 || args.size() % 2 == 0) return expected();
+    std::optional<int> device_fd;
+    std::optional<int> progress_fd;
+    for (std::size_t i = 3; i < args.size(); i += 2) {
+        std::optional<int> fault;
+        if (args[i] == "--device-fd")
+            fault = descriptor_fault(args[i], args[i + 1], device_fd, err);
+        else if (args[i] == "--progress-fd")
+            fault = descriptor_fault(args[i], args[i + 1], progress_fd, err);
+        else
+            return expected();
+        if (fault) return *fault;
+    }
+    // The scan would read, then close, a stream it talks on: standard error, where
+    // its failure line goes.
+    static constexpr const char* streams[] = {"standard input", "standard output",
+                                              "standard error"};
+    if (device_fd && *device_fd <= 2) {
+        err << "mirelt7: --device-fd " << *device_fd << " is " << streams[*device_fd]
+            << ", not a drive\n";
+        return exit_usage;
+    }
+    if (progress_fd && *progress_fd == 0) {
+        err << "mirelt7: --progress-fd 0 is standard input\n";
+        return exit_usage;
+    }
+    if (progress_fd && device_fd && *progress_fd == *device_fd) {
+        err << "mirelt7: --progress-fd " << *progress_fd << " is the drive's descriptor\n";
+        return exit_usage;
+    }
+    if (progress_fd && !open_for_writing(*progress_fd)) {
+        err << "mirelt7: --progress-fd " << *progress_fd << " is not open for writing\n";
         return exit_usage;
     }
     const std::string& designator = args[0];
@@ -101,7 +150,7 @@ std::variant<Arguments, int> parse_arguments(const std::vector<std::string>& arg
         err << "mirelt7: no output file\n";
         return exit_usage;
     }
-    return Arguments{designator, bits[0] - '0', output, device_fd};
+    return Arguments{designator, bits[0] - '0', output, device_fd, progress_fd};
 }
 
 const Drive& find_named_drive(const std::vector<Drive>& drives,
@@ -140,10 +189,20 @@ ScanSummary scan_into(const Drive& drive, const Arguments& a, std::ostream& out,
 
     AtomicFile map_file(a.output);
     MapWriter map(map_file);
-    ScanSummary summary =
-        scan_any_volume(volume, drive.designator(), ScanOptions::from_bits(a.bits), map, out, err);
+    ScanOptions options = ScanOptions::from_bits(a.bits);
+    ScanProgress progress;
+    std::optional<ProgressWriter> reporter;
+    if (a.progress_fd) {
+        options.progress = &progress;
+        reporter.emplace(progress, *a.progress_fd);
+    }
+    ScanSummary summary = scan_any_volume(volume, drive.designator(), options, map, out, err);
     map.finish();
     map_file.commit();
+    if (reporter) {
+        reporter->finish(summary.entries, summary.used_clusters,
+                         summary.geometry.data_clusters - summary.free_clusters);
+    }
     return summary;
 }
 

@@ -58,6 +58,8 @@ class ExfatScan : TreeVolume {
         read_exfat_directory(root_bytes, upcase_, &system, [](const std::string&) {});
         read_tables(system);
         summary_.free_clusters = bitmap_.free_clusters();
+        if (options_.progress)
+            options_.progress->set_used(g_.cluster_count - summary_.free_clusters);
         map_.header(drive_spec_, g_.bytes_per_sector, g_.cluster_bytes(), summary_.free_clusters,
                     g_.cluster_count);
 

@@ -191,6 +191,7 @@ void TreeWalk::show() {
 }
 
 void TreeWalk::start_at_root() {
+    if (options_.progress) options_.progress->enter_tree();
     path_ = "\\";
     shown_ = path_;
 }
@@ -198,6 +199,7 @@ void TreeWalk::start_at_root() {
 void TreeWalk::list_root() {
     map_.entry(0, path_, 0, chain_.clusters);
     ++summary_.entries;
+    if (options_.progress) options_.progress->listed(chain_.clusters.size());
 }
 
 void TreeWalk::walk(DirContents root_contents) {
@@ -249,6 +251,7 @@ bool TreeWalk::visit(const DirEntry& entry, std::string_view name, int depth) {
     volume_.follow(entry);
     map_.entry(std::min(depth, map_format::kMaxPathNumber), shown_,
                entry.directory ? 0 : entry.size, chain_.clusters);
+    if (options_.progress) options_.progress->listed(chain_.clusters.size());
     show();
     return entry.directory && !chain_.clusters.empty();
 }

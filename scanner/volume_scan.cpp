@@ -78,8 +78,14 @@ class Scan : TreeVolume {
     void start_survey() {
         surveying_ = true;
         const unsigned slices = fat_->survey_slices();
+        ScanProgress* progress = options_.progress;
+        if (progress) progress->expect_free_parts(slices, g_.data_clusters);
         for (unsigned k = 0; k < slices; ++k) {
-            auto slice = [this, k, slices] { return fat_->survey(volume_, g_, k, slices); };
+            auto slice = [this, k, slices, progress] {
+                FatSurvey part = fat_->survey(volume_, g_, k, slices);
+                if (progress) progress->add_free_part(part.free);
+                return part;
+            };
             try {
                 slices_.push_back(std::async(std::launch::async, slice));
             } catch (const std::system_error&) {

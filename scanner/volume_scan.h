@@ -9,6 +9,7 @@
 #include "scanner/block_source.h"
 #include "scanner/boot_sector.h"
 #include "scanner/map_writer.h"
+#include "scanner/scan_progress.h"
 
 namespace mirelt {
 
@@ -17,6 +18,8 @@ struct ScanOptions {
     bool show_paths = false;   // 1
     bool show_chains = false;  // 2
     bool show_drive = false;   // 4
+    // Kept up to date when set, for a reporter on another thread.
+    ScanProgress* progress = nullptr;
 
     static ScanOptions from_bits(int bits) {
         return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};

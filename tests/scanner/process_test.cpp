@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "tests/scanner/fat_fixture.h"
 #include "tests/support/bytes.h"
@@ -226,6 +229,60 @@ TEST_F(ScannerProcess, RefusesTheStandardStreamsAsTheDrive) {
                              ", not a drive\n");
         EXPECT_FALSE(fs::exists(map_file));
     }
+}
+
+// A script hands mirelt7 a descriptor for its progress and reads the lines there, while
+// standard output and error stay what they are without it.
+TEST_F(ScannerProcess, WritesProgressLinesToTheDescriptorItIsGiven) {
+    const std::string lines_file = dir.file("progress.txt");
+    const test::ChildOutcome plain = run_process(program, {"C:", "1", map_file}, false);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string plain_map = test::read_file(map_file);
+    const test::ChildOutcome p = test::run_shell("exec env -i '" + program + "' C: 1 '" + map_file +
+                                                 "' --progress-fd 5 5>'" + lines_file + "' 2>&1");
+    ASSERT_EQ(p.status, 0) << p.out;
+    EXPECT_EQ(p.out, plain.out + plain.err);
+    EXPECT_EQ(test::read_file(map_file), plain_map);
+
+    // mirelt7's summary line, "C: N entries, M used clusters, 0 warnings".
+    std::uint64_t entries = 0, clusters = 0;
+    ASSERT_EQ(std::sscanf(plain.out.substr(plain.out.rfind("C: ")).c_str(),
+                          "C: %lu entries, %lu used clusters", &entries, &clusters),
+              2);
+    const std::regex line(
+        R"(progress phase=(tables|tree|done) entries=(\d+) clusters=(\d+)( used=(\d+))? seconds=\d+\.\d)");
+    std::istringstream in(test::read_file(lines_file));
+    std::string text, last;
+    std::uint64_t seen_entries = 0;
+    int count = 0;
+    while (std::getline(in, text)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+        EXPECT_NE(last.find("phase=done"), 0u) << "a line after the last";
+        const std::uint64_t now = std::stoull(m[2]);
+        EXPECT_GE(now, seen_entries) << text;
+        seen_entries = now;
+        last = text;
+        ++count;
+    }
+    EXPECT_GE(count, 2);
+    EXPECT_EQ(last.rfind("progress phase=done entries=" + std::to_string(entries) +
+                             " clusters=" + std::to_string(clusters) + " used=",
+                         0),
+              0u)
+        << last;
+
+    // What cannot take the lines is a usage error, before anything is read or written.
+    fs::remove(map_file);
+    const test::ChildOutcome closed =
+        run_process(program, {"C:", "0", map_file, "--progress-fd", "9"}, false);
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.err, "mirelt7: --progress-fd 9 is not open for writing\n");
+    const test::ChildOutcome input =
+        run_process(program, {"C:", "0", map_file, "--progress-fd", "0"}, false);
+    EXPECT_EQ(input.status, 2);
+    EXPECT_EQ(input.err, "mirelt7: --progress-fd 0 is standard input\n");
+    EXPECT_FALSE(fs::exists(map_file));
 }
 
 // A map larger than the file size limit (ulimit -f) ends like a full disk: one line, the
