@@ -16,6 +16,7 @@ namespace mirelt {
 namespace {
 
 constexpr int kReapPollMs = 50;
+constexpr OutputStream kStreams[] = {OutputStream::out, OutputStream::err, OutputStream::progress};
 // How long a scanner asked to stop has before it is killed.
 constexpr int kTermWaitMs = 500;
 constexpr int kTermPollMs = 5;
@@ -24,6 +25,31 @@ void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
+
+// A close-on-exec pipe whose ends are closed unless taken.
+struct Pipe {
+    std::array<int, 2> ends{-1, -1};
+    Pipe() = default;
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    ~Pipe() {
+        close_fd(ends[0]);
+        close_fd(ends[1]);
+    }
+    int open() { return ::pipe2(ends.data(), O_CLOEXEC) == 0 ? 0 : errno; }
+    int lift_write_end() {
+        const int lifted = ::fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
+        if (lifted < 0) return errno;
+        close_fd(ends[1]);
+        ends[1] = lifted;
+        return 0;
+    }
+    int take_read_end() {
+        const int fd = ends[0];
+        ends[0] = -1;
+        return fd;
+    }
+};
 
 // Owns the spawn attributes and file actions for the length of one start.
 class SpawnSetup {
@@ -39,7 +65,7 @@ class SpawnSetup {
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    int prepare(int out_write, int err_write, int inherited) {
+    int prepare(int out_write, int err_write, int inherited, int progress_write) {
         // A group of its own, so a signal meant for the viewer's group (Ctrl+C in the
         // terminal it was started from) does not cut a scan short; default signal
         // dispositions and an empty mask whatever the viewer has set up.
@@ -62,6 +88,11 @@ class SpawnSetup {
             if (int e = posix_spawn_file_actions_adddup2(&actions_, inherited, kInheritedFd))
                 return e;
             first_closed = kInheritedFd + 1;
+        }
+        if (progress_write >= 0) {
+            if (int e = posix_spawn_file_actions_adddup2(&actions_, progress_write, first_closed))
+                return e;
+            ++first_closed;
         }
         // Nothing else of the viewer's is inherited.
         return posix_spawn_file_actions_addclosefrom_np(&actions_, first_closed);
@@ -86,9 +117,22 @@ ChildProcess::~ChildProcess() {
     }
     close_fd(out_fd_);
     close_fd(err_fd_);
+    close_fd(progress_fd_);
 }
 
-int ChildProcess::start(const std::vector<std::string>& argv, int inherited_fd) {
+int ChildProcess::fd(OutputStream stream) const {
+    switch (stream) {
+        case OutputStream::out:
+            return out_fd_;
+        case OutputStream::err:
+            return err_fd_;
+        case OutputStream::progress:
+            return progress_fd_;
+    }
+    return -1;
+}
+
+int ChildProcess::start(const std::vector<std::string>& argv, int inherited_fd, bool progress) {
     if (pid_ > 0 || argv.empty()) return EINVAL;
     // Above the pipes' and the standard numbers, so that no dup2 in the child lands on
     // itself (which would keep close-on-exec) or on a descriptor still to be copied.
@@ -102,14 +146,13 @@ int ChildProcess::start(const std::vector<std::string>& argv, int inherited_fd) 
         ~CloseCopy() { close_fd(fd); }
     } close_copy{inherited};
 
-    std::array<int, 2> out{-1, -1};
-    std::array<int, 2> err{-1, -1};
-    if (::pipe2(out.data(), O_CLOEXEC) != 0) return errno;
-    if (::pipe2(err.data(), O_CLOEXEC) != 0) {
-        const int e = errno;
-        close_fd(out[0]);
-        close_fd(out[1]);
-        return e;
+    Pipe out, err, progress_pipe;
+    if (int e = out.open()) return e;
+    if (int e = err.open()) return e;
+    if (progress) {
+        if (int e = progress_pipe.open()) return e;
+        // Above the numbers it and the inherited descriptor are copied to, as that one is.
+        if (int e = progress_pipe.lift_write_end()) return e;
     }
 
     std::vector<char*> args;
@@ -119,28 +162,26 @@ int ChildProcess::start(const std::vector<std::string>& argv, int inherited_fd) 
     char* no_environment[] = {nullptr};
 
     SpawnSetup setup;
-    int e = setup.prepare(out[1], err[1], inherited);
+    int e = setup.prepare(out.ends[1], err.ends[1], inherited, progress_pipe.ends[1]);
     pid_t pid = -1;
     if (e == 0)
         e = ::posix_spawn(&pid, argv[0].c_str(), setup.actions(), setup.attr(), args.data(),
                           no_environment);
-    close_fd(out[1]);
-    close_fd(err[1]);
-    if (e != 0) {
-        close_fd(out[0]);
-        close_fd(err[0]);
-        return e;
-    }
+    if (e != 0) return e;
 
     pid_ = pid;
-    out_fd_ = out[0];
-    err_fd_ = err[0];
-    for (int fd : {out_fd_, err_fd_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    out_fd_ = out.take_read_end();
+    err_fd_ = err.take_read_end();
+    progress_fd_ = progress_pipe.take_read_end();
+    for (int fd : {out_fd_, err_fd_, progress_fd_})
+        if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return 0;
 }
 
 void ChildProcess::read_available(OutputStream stream, const Sink& sink) {
-    int& fd = stream == OutputStream::out ? out_fd_ : err_fd_;
+    int& fd = stream == OutputStream::out   ? out_fd_
+              : stream == OutputStream::err ? err_fd_
+                                            : progress_fd_;
     std::array<char, 65536> buffer;
     while (fd >= 0) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -199,12 +240,12 @@ void ChildProcess::end_group() {
 
 void ChildProcess::run_to_end(const Sink& sink) {
     if (pid_ <= 0) return;
-    while (out_fd_ >= 0 || err_fd_ >= 0) {
-        std::array<pollfd, 2> fds{pollfd{out_fd_, POLLIN, 0}, pollfd{err_fd_, POLLIN, 0}};
+    while (out_fd_ >= 0 || err_fd_ >= 0 || progress_fd_ >= 0) {
+        std::array<pollfd, 3> fds{pollfd{out_fd_, POLLIN, 0}, pollfd{err_fd_, POLLIN, 0},
+                                  pollfd{progress_fd_, POLLIN, 0}};
         const int r = ::poll(fds.data(), fds.size(), kReapPollMs);
         if (r < 0 && errno != EINTR) break;
-        read_available(OutputStream::out, sink);
-        read_available(OutputStream::err, sink);
+        for (OutputStream s : kStreams) read_available(s, sink);
         if (try_reap()) break;
     }
     while (!try_reap()) {
@@ -219,10 +260,10 @@ void ChildProcess::run_to_end(const Sink& sink) {
 }
 
 void ChildProcess::drain_and_close(const Sink& sink) {
-    read_available(OutputStream::out, sink);
-    read_available(OutputStream::err, sink);
+    for (OutputStream s : kStreams) read_available(s, sink);
     close_fd(out_fd_);
     close_fd(err_fd_);
+    close_fd(progress_fd_);
 }
 
 ExecResult ChildProcess::result() const {

@@ -18,10 +18,16 @@
 
 namespace mirelt {
 
-enum class OutputStream { out, err };
+// Standard output and error, and the pipe a scanner writes its progress lines to.
+enum class OutputStream { out, err, progress };
 
 // Where a child finds the descriptor handed to it: the first after the standard three.
 inline constexpr int kInheritedFd = 3;
+
+// Where a child finds its progress pipe: the next after the inherited descriptor, if any.
+constexpr int progress_fd_number(bool inherited) {
+    return inherited ? kInheritedFd + 1 : kInheritedFd;
+}
 
 class ChildProcess {
   public:
@@ -34,12 +40,14 @@ class ChildProcess {
     // argv[0] is the program's path, searched nowhere. Returns 0 or the errno of the
     // failed start (exec failures included). An inherited_fd of 0 or more is the one
     // descriptor of the viewer's the child gets, as kInheritedFd; the caller keeps it.
-    int start(const std::vector<std::string>& argv, int inherited_fd = -1);
+    // With `progress`, the child also gets the write end of a pipe as
+    // progress_fd_number(), read as OutputStream::progress.
+    int start(const std::vector<std::string>& argv, int inherited_fd = -1, bool progress = false);
 
     pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0 && !status_; }
     // -1 once the stream has reached its end.
-    int fd(OutputStream stream) const { return stream == OutputStream::out ? out_fd_ : err_fd_; }
+    int fd(OutputStream stream) const;
 
     // Reads what the stream holds now without blocking, passing it on; at the end of
     // the stream closes it. Standard error also feeds last_error_line().
@@ -51,10 +59,10 @@ class ChildProcess {
     // Ends the child's whole process group, SIGTERM first and SIGKILL after a short
     // wait, and waits for the child's end.
     void end_group();
-    // Passes on what both streams still hold and closes them: once the child has
+    // Passes on what the streams still hold and closes them: once the child has
     // ended, a descendant that inherited the pipes must not keep the launch open.
     void drain_and_close(const Sink& sink);
-    // Blocks until both streams have ended and the child has been reaped. A
+    // Blocks until the streams have ended and the child has been reaped. A
     // descendant that keeps the pipes open does not hold it up once the child is gone.
     void run_to_end(const Sink& sink);
 
@@ -69,6 +77,7 @@ class ChildProcess {
     pid_t pid_ = -1;
     int out_fd_ = -1;
     int err_fd_ = -1;
+    int progress_fd_ = -1;
     std::optional<int> status_;  // waitpid status once reaped
     LastLine last_error_;
 };

@@ -22,10 +22,20 @@ class BusyCursor {
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// The console titled with the command line, over the middle of its owner's window.
-ScanConsole* centred_console(const ScannerCommand& cmd, QWidget* owner) {
-    auto* console = new ScanConsole(QString::fromStdString(cmd.cmd_line), owner);
+// The map's name with .log for .mxt: where a saved console text is looked for.
+QString log_path(const std::string& map_path) {
+    QString path = QString::fromStdString(map_path);
+    if (path.endsWith(QStringLiteral(".mxt"), Qt::CaseInsensitive)) path.chop(4);
+    return path + QStringLiteral(".log");
+}
+
+// The console titled with the drive, over the middle of its owner's window.
+ScanConsole* centred_console(const ScannerCommand& cmd, QWidget* owner, bool keep_output) {
+    const QString drive = QString::fromStdString(cmd.drive).toUpper();
+    auto* console = new ScanConsole(QStringLiteral("ドライブ %1 を検索中").arg(drive), owner);
     console->setAttribute(Qt::WA_DeleteOnClose);
+    if (!keep_output) console->hide_output_until_needed();
+    if (!cmd.map_path.empty()) console->propose_save_path(log_path(cmd.map_path));
     if (owner) {
         const QRect over = owner->window()->frameGeometry();
         console->move(over.center() - console->rect().center());
@@ -38,13 +48,13 @@ ScanConsole* centred_console(const ScannerCommand& cmd, QWidget* owner) {
 ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner, bool keep_output,
                      int device_fd) {
     auto child = std::make_unique<ChildProcess>();
-    if (const int e = child->start(cmd.argv, device_fd)) {
+    if (const int e = child->start(cmd.argv, device_fd, cmd.progress)) {
         ExecResult failed;
         failed.start_error = std::strerror(e);
         return failed;
     }
 
-    auto* console = centred_console(cmd, owner);
+    auto* console = centred_console(cmd, owner, keep_output);
     QPointer<ScanConsole> alive(console);
 
     struct End {
@@ -64,6 +74,7 @@ ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner, bool 
             end->process_ended = true;
             end->result = result;
             end->result.cancelled = end->cancelled;
+            if (alive) alive->scan_ended(end->result.succeeded());
             if (alive && !end->cancelled && (keep_output || end->result.warned())) {
                 alive->stay_open();  // the end is reached when the user closes it
                 return;

@@ -14,8 +14,10 @@ namespace mirelt {
 
 // Starts cmd.argv[0] directly, without a shell, with cmd.argv as its arguments, an empty
 // environment and a process group of its own; the priority stays the viewer's. Its
-// output appears live in a console window (owned by `owner`, titled with cmd.cmd_line)
-// whose "中止" (Esc, the close box) ends the process group. The console closes when the
+// output appears live in a console window (owned by `owner`, titled with the drive), its
+// progress lines (cmd.progress) in the console's bar and status line; "中止" (Esc, the
+// close box) ends the process group. Without `keep_output` the console shows only the
+// progress until standard error says something. The console closes when the
 // program ends, unless it was cancelled neither and `keep_output` is set or the program
 // warned on its standard error: then it stays with the output until the user closes it.
 // With `wait`, returns only after all that: meanwhile the console blocks input to the

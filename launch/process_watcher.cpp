@@ -41,12 +41,13 @@ ProcessWatcher::ProcessWatcher(std::unique_ptr<ChildProcess> child, ChildProcess
       child_(std::move(child)),
       on_output_(std::move(on_output)),
       on_finished_(std::move(on_finished)) {
-    out_ = read_notifier(child_->fd(OutputStream::out), this);
-    err_ = read_notifier(child_->fd(OutputStream::err), this);
-    if (out_)
-        connect(out_, &QSocketNotifier::activated, this, [this] { readable(OutputStream::out); });
-    if (err_)
-        connect(err_, &QSocketNotifier::activated, this, [this] { readable(OutputStream::err); });
+    for (OutputStream stream : {OutputStream::out, OutputStream::err, OutputStream::progress}) {
+        QSocketNotifier*& notifier = notifier_of(stream);
+        notifier = read_notifier(child_->fd(stream), this);
+        if (notifier)
+            connect(notifier, &QSocketNotifier::activated, this,
+                    [this, stream] { readable(stream); });
+    }
 
     pidfd_ = open_pidfd(child_->pid());
     if (pidfd_ >= 0) {
@@ -61,16 +62,29 @@ ProcessWatcher::ProcessWatcher(std::unique_ptr<ChildProcess> child, ChildProcess
     QTimer::singleShot(0, this, &ProcessWatcher::check_exit);
 }
 
+QSocketNotifier*& ProcessWatcher::notifier_of(OutputStream stream) {
+    switch (stream) {
+        case OutputStream::out:
+            return out_;
+        case OutputStream::err:
+            return err_;
+        case OutputStream::progress:
+            break;
+    }
+    return progress_;
+}
+
 ProcessWatcher::~ProcessWatcher() {
     drop(out_);
     drop(err_);
+    drop(progress_);
     drop(exit_);
     if (pidfd_ >= 0) ::close(pidfd_);
 }
 
 void ProcessWatcher::readable(OutputStream stream) {
     child_->read_available(stream, on_output_);
-    if (child_->fd(stream) < 0) drop(stream == OutputStream::out ? out_ : err_);
+    if (child_->fd(stream) < 0) drop(notifier_of(stream));
 }
 
 void ProcessWatcher::cancel() {
@@ -84,6 +98,7 @@ void ProcessWatcher::check_exit() {
     finished_ = true;
     drop(out_);
     drop(err_);
+    drop(progress_);
     drop(exit_);
     if (reap_timer_) reap_timer_->stop();
     child_->drain_and_close(on_output_);

@@ -29,12 +29,14 @@ class ProcessWatcher : public QObject {
   private:
     void readable(OutputStream stream);
     void check_exit();
+    QSocketNotifier*& notifier_of(OutputStream stream);
 
     std::unique_ptr<ChildProcess> child_;
     ChildProcess::Sink on_output_;
     std::function<void(const ExecResult&)> on_finished_;
     QSocketNotifier* out_ = nullptr;
     QSocketNotifier* err_ = nullptr;
+    QSocketNotifier* progress_ = nullptr;
     QSocketNotifier* exit_ = nullptr;  // on a pidfd, readable once the child has ended
     QTimer* reap_timer_ = nullptr;     // stands in where pidfds are not available
     int pidfd_ = -1;

@@ -6,8 +6,11 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -25,6 +28,10 @@ constexpr int kRows = 25;
 // A scan of a large drive with chains shown prints millions of lines; keep the tail.
 constexpr int kMaxLines = 20000;
 constexpr int kFlushMs = 40;
+constexpr int kTickMs = 200;
+constexpr int kBarSteps = 1000;
+// The width of the status line, in average characters, when the output is not shown.
+constexpr int kCompactColumns = 56;
 
 // IPAGothic first: fixed pitch with half-width Latin and full-width kana and kanji, so
 // the scanner's Japanese names line up like on a console.
@@ -35,6 +42,28 @@ QFont console_font() {
         if (QFontInfo(font).family() == family && QFontInfo(font).fixedPitch()) return font;
     }
     return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+}
+
+QString grouped(std::uint64_t n) {
+    return QLocale(QLocale::Japanese, QLocale::Japan).toString(qulonglong(n));
+}
+
+// 0:07.3, 12:34.5
+QString elapsed_text(qint64 ms) {
+    const qint64 tenths = ms / 100;
+    return QStringLiteral("%1:%2.%3")
+        .arg(tenths / 600)
+        .arg(tenths / 10 % 60, 2, 10, QLatin1Char('0'))
+        .arg(tenths % 10);
+}
+
+QString report_text(const std::optional<ProgressReport>& report) {
+    if (!report || report->phase == "tables") return QStringLiteral("FAT を読んでいます…");
+    QString text = QStringLiteral("エントリ %1  クラスタ %2")
+                       .arg(grouped(report->entries), grouped(report->clusters));
+    if (report->used) text += QStringLiteral(" / ") + grouped(*report->used);
+    if (report->phase == "done") text = QStringLiteral("完了  ") + text;
+    return text;
 }
 
 QColor colour(OutputStream stream) {
@@ -48,7 +77,9 @@ ScanConsole::ScanConsole(const QString& title, QWidget* owner)
       view_(new QPlainTextEdit(this)),
       cancel_(new QPushButton(QStringLiteral("中止"), this)),
       close_(new QPushButton(QStringLiteral("閉じる"), this)),
-      save_(new QPushButton(QStringLiteral("保存…"), this)) {
+      save_(new QPushButton(QStringLiteral("保存…"), this)),
+      bar_(new QProgressBar(this)),
+      status_(new QLabel(this)) {
     setObjectName("ScanConsole");
     setWindowTitle(title);
 
@@ -72,6 +103,17 @@ ScanConsole::ScanConsole(const QString& title, QWidget* owner)
     connect(cancel_, &QPushButton::clicked, this, &ScanConsole::cancel_requested);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
     connect(save_, &QPushButton::clicked, this, &ScanConsole::ask_save);
+    bar_->setObjectName("ScanConsoleProgress");
+    bar_->setRange(0, 0);  // busy until the drive's used clusters are known
+    bar_->setTextVisible(true);
+    status_->setObjectName("ScanConsoleStatus");
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* progress = new QVBoxLayout;
+    progress->setContentsMargins(6, 6, 6, 0);
+    progress->setSpacing(4);
+    progress->addWidget(bar_);
+    progress->addWidget(status_);
+
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(6, 4, 6, 6);
     buttons->addStretch();
@@ -82,19 +124,80 @@ ScanConsole::ScanConsole(const QString& title, QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(view_);
+    layout->addWidget(view_, 1);
+    layout->addLayout(progress);
     layout->addLayout(buttons);
 
     flush_timer_.setSingleShot(true);
     flush_timer_.setInterval(kFlushMs);
     connect(&flush_timer_, &QTimer::timeout, this, &ScanConsole::flush);
+    tick_.setInterval(kTickMs);
+    connect(&tick_, &QTimer::timeout, this, &ScanConsole::show_progress);
+    clock_.start();
+    tick_.start();
+    show_progress();
 
     const QFontMetrics metrics(view_->font());
     resize(metrics.horizontalAdvance(QString(kColumns, QChar('M'))) + 40,
            metrics.lineSpacing() * kRows + 20);
 }
 
+void ScanConsole::hide_output_until_needed() {
+    if (output_hidden_ || !view_->document()->isEmpty()) return;
+    output_hidden_ = true;
+    view_->hide();
+    const QFontMetrics metrics(status_->font());
+    status_->setMinimumWidth(metrics.averageCharWidth() * kCompactColumns);
+    layout()->activate();
+    resize(minimumSizeHint());
+}
+
+void ScanConsole::show_output() {
+    if (!output_hidden_) return;
+    output_hidden_ = false;
+    view_->show();
+    const QFontMetrics metrics(view_->font());
+    resize(std::max(width(), metrics.horizontalAdvance(QString(kColumns, QChar('M'))) + 40),
+           metrics.lineSpacing() * kRows + 20 + height());
+}
+
+bool ScanConsole::output_shown() const {
+    return !output_hidden_;
+}
+
+void ScanConsole::show_progress() {
+    const qint64 ms = ended_after_ms_ >= 0 ? ended_after_ms_ : clock_.elapsed();
+    status_->setText(report_text(progress_.last()) + QStringLiteral("  経過 ") + elapsed_text(ms));
+    const std::optional<double> fraction =
+        progress_.last() ? progress_.last()->fraction() : std::nullopt;
+    if (!fraction) return;
+    bar_->setRange(0, kBarSteps);
+    bar_->setValue(int(*fraction * kBarSteps));
+}
+
+QString ScanConsole::status() const {
+    return status_->text();
+}
+
+void ScanConsole::scan_ended(bool succeeded) {
+    if (ended_after_ms_ < 0) ended_after_ms_ = clock_.elapsed();
+    tick_.stop();
+    show_progress();
+    if (succeeded) {
+        bar_->setRange(0, kBarSteps);
+        bar_->setValue(kBarSteps);
+    } else if (bar_->maximum() == 0) {
+        bar_->setRange(0, kBarSteps);  // no longer busy
+        bar_->setValue(0);
+    }
+}
+
 void ScanConsole::append(OutputStream stream, std::string_view bytes) {
+    if (stream == OutputStream::progress) {
+        if (progress_.feed(bytes)) show_progress();
+        return;
+    }
+    if (stream == OutputStream::err) show_output();
     QStringDecoder& decoder = stream == OutputStream::out ? out_decoder_ : err_decoder_;
     QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     text.remove(QChar('\r'));  // scanners that end their lines with CR LF
@@ -150,6 +253,7 @@ QString ScanConsole::text() const {
 
 void ScanConsole::stay_open() {
     flush();
+    if (!view_->document()->isEmpty()) show_output();
     staying_ = true;
     closable_ = true;
     cancel_->hide();
@@ -169,9 +273,10 @@ QString ScanConsole::save_to(const QString& path) const {
 }
 
 void ScanConsole::ask_save() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存"), QString(),
-                                                      QStringLiteral("テキストファイル(*.txt)"),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("保存"), save_path_,
+        QStringLiteral("ログファイル(*.log);;テキストファイル(*.txt);;すべてのファイル(*)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
     const QString why = save_to(path);
     if (!why.isEmpty())

@@ -1,8 +1,11 @@
 #pragma once
 
 // The console-style window in which the scanner's own output appears while it runs:
-// standard output in light grey, standard error in light red, on black.
+// standard output in light grey, standard error in light red, on black; below it a
+// progress bar and a status line fed by the scanner's progress lines, with the time the
+// scan has taken so far.
 
+#include <QElapsedTimer>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QWidget>
@@ -11,8 +14,11 @@
 #include <vector>
 
 #include "launch/child_process.h"
+#include "launch/progress_report.h"
 
+class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace mirelt {
@@ -22,8 +28,16 @@ class ScanConsole : public QWidget {
   public:
     ScanConsole(const QString& title, QWidget* owner);
 
-    // Shown within a flush interval; a flood is cut to the tail the view keeps before it
+    // Shows only the progress until there is something worth reading: a line on standard
+    // error, or the output kept when the scan has ended.
+    void hide_output_until_needed();
+    // Where 保存… proposes to save the text.
+    void propose_save_path(const QString& path) { save_path_ = path; }
+    QString proposed_save_path() const { return save_path_; }
+
+    // Output is shown within a flush interval; a flood is cut to the tail the view keeps before it
     // reaches the view, so a scanner that prints fast is not held up by the drawing.
+    // Progress lines go to the bar and the status line.
     void append(OutputStream stream, std::string_view bytes);
     // Puts what is pending into the view now.
     void flush();
@@ -34,12 +48,17 @@ class ScanConsole : public QWidget {
     // to "閉じる" and "保存…" until the console is closed.
     void stay_open();
     bool staying() const { return staying_; }
+    // The scanner has ended: the clock stops, and a scan that succeeded fills the bar.
+    void scan_ended(bool succeeded);
     // Writes the text (UTF-8); "" on success, else why it failed.
     QString save_to(const QString& path) const;
 
     QPushButton* cancel_button() const { return cancel_; }
     QPushButton* close_button() const { return close_; }
     QPushButton* save_button() const { return save_; }
+    QProgressBar* progress_bar() const { return bar_; }
+    QString status() const;
+    bool output_shown() const;
 
   signals:
     void cancel_requested();
@@ -52,11 +71,15 @@ class ScanConsole : public QWidget {
   private:
     void drop_all_but_tail();
     void ask_save();
+    void show_output();
+    void show_progress();
 
     QPlainTextEdit* view_;
     QPushButton* cancel_;
     QPushButton* close_;
     QPushButton* save_;
+    QProgressBar* bar_;
+    QLabel* status_;
     bool staying_ = false;
     std::vector<std::pair<OutputStream, QString>> pending_;
     qsizetype pending_lines_ = 0;
@@ -64,6 +87,12 @@ class ScanConsole : public QWidget {
     QStringDecoder out_decoder_{QStringDecoder::Utf8};
     QStringDecoder err_decoder_{QStringDecoder::Utf8};
     bool closable_ = false;
+    bool output_hidden_ = false;
+    QString save_path_;
+    ProgressLines progress_;
+    QElapsedTimer clock_;
+    qint64 ended_after_ms_ = -1;
+    QTimer tick_;  // the elapsed time moves on while the scanner has no news
 };
 
 }  // namespace mirelt

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <cmath>
+#include <utility>
 
 #include "drives/startup_drive.h"
 #include "launch/child_process.h"
@@ -114,6 +116,8 @@ ScanDialog::ScanDialog(AppState& state, ScanHooks hooks, QWidget* parent)
 }
 
 void ScanDialog::open() {
+    // Opened again while open, the window is already cleared: the map of before stays.
+    if (hooks_.shown_map && !hooks_.shown_map().empty()) shown_before_ = hooks_.shown_map();
     if (hooks_.initial) hooks_.initial();
     const QString caption = QStringLiteral("検索ドライブ  ") + shown_drive(state_.texts.cur_drive);
     // A listed device also shows its label, size and node, as the drive list does: two
@@ -140,6 +144,7 @@ void ScanDialog::command1_click() {
     if (entry && entry->origin == DriveOrigin::map_only) {
         hide();
         message(drive_not_connected_message(shown_drive(state_.texts.cur_drive).toStdString()));
+        restore_shown_map();
         return;
     }
     // The user's data folder is made on first use.
@@ -159,26 +164,51 @@ void ScanDialog::command1_click() {
         scanning_ = false;
         message(device_refused_message(shown_drive(drive).toStdString(), access.error_name(),
                                        access.error()));
+        restore_shown_map();
         return;
     }
     if (access.fd() >= 0) add_device_fd(cmd, kInheritedFd);
+    add_progress_fd(cmd, progress_fd_number(access.fd() >= 0));
     state_.texts.map_path = cmd.map_path;
     state_.texts.cmd_line = cmd.cmd_line;
 
     QWidget* owner = parentWidget() ? parentWidget() : this;
+    // The console takes the dialog's place while the scan runs.
+    hide();
     // What the user asked the scanner to print stays in the console to be read.
     const ExecResult result = exec_wait(cmd, true, owner, opts != 0, access.fd());
-    hide();
     scanning_ = false;
     // A failed or cancelled scan must not pass off whatever older map stands at
     // map_path as fresh.
     if (result.succeeded()) {
+        shown_before_.clear();
         if (hooks_.disp_map) hooks_.disp_map(cmd.map_path);
-    } else if (result.cancelled) {
-        message(scan_cancelled_message(shown_drive(drive).toStdString()));
-    } else {
-        message(scan_failure_message(shown_drive(drive).toStdString(), result));
+        return;
     }
+    if (result.cancelled)
+        message(scan_cancelled_message(shown_drive(drive).toStdString()));
+    else
+        message(scan_failure_message(shown_drive(drive).toStdString(), result));
+    restore_shown_map();
+}
+
+void ScanDialog::command2_click() {
+    hide();
+    restore_shown_map();
+}
+
+void ScanDialog::closeEvent(QCloseEvent* event) {
+    const bool shown = isVisible();
+    QDialog::closeEvent(event);
+    // The close box is "中止" too.
+    if (shown && event->isAccepted() && !scanning_) restore_shown_map();
+}
+
+void ScanDialog::restore_shown_map() {
+    const std::string map = std::exchange(shown_before_, {});
+    if (map.empty() || !hooks_.disp_map || !command1_->isEnabled()) return;
+    if (hooks_.shown_map && !hooks_.shown_map().empty()) return;
+    hooks_.disp_map(map);
 }
 
 void ScanDialog::show_drive_text(const QString& text) {

@@ -20,8 +20,11 @@ namespace mirelt {
 
 // What the dialog needs of the main window.
 struct ScanHooks {
-    std::function<void()> initial;                        // clears every display
-    std::function<void(const std::string&)> disp_map;     // loads a map file
+    std::function<void()> initial;                     // clears every display
+    std::function<void(const std::string&)> disp_map;  // loads a map file
+    // The map file the window shows whole, "" when it shows none (cleared, or a failed
+    // load). A scan that ends without a fresh map loads that of before again.
+    std::function<std::string()> shown_map;
     std::function<void(const std::string&)> message_box;  // OK button, title "Mirelt95"
     // The drive table's entry for a designator; nullptr when it has none.
     std::function<const Drive*(const std::string&)> drive;
@@ -41,19 +44,23 @@ class ScanDialog : public QDialog {
 
     // "実行": scans cur_drive and loads the map the scanner wrote.
     void command1_click();
-    // "中止".
-    void command2_click() { hide(); }
+    // "中止": closes the dialog; the map shown before it opened comes back.
+    void command2_click();
 
     // While a map loads, "実行" is disabled: the loader would refuse the fresh map.
     void set_load_running(bool running);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void message(const std::string& text);
     void show_drive_text(const QString& text);
     DriveAccess open_drive(const Drive* entry, const std::string& drive);
+    // Loads the map shown before open() cleared the window, unless the window shows
+    // another by now.
+    void restore_shown_map();
 
     AppState& state_;
     ScanHooks hooks_;
@@ -65,6 +72,7 @@ class ScanDialog : public QDialog {
     QPushButton* command1_;
     QPushButton* command2_;
     bool scanning_ = false;
+    std::string shown_before_;
 };
 
 }  // namespace mirelt

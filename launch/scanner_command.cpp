@@ -17,6 +17,7 @@ ScannerCommand scanner_command(const std::string& app_dir, const std::string& cu
     ScannerCommand cmd;
     cmd.map_path = scan_map_path(map_dir.empty() ? app_dir : map_dir, cur_drive);
     cmd.argv = {app_dir + "/mirelt7", cur_drive, std::to_string(opts), cmd.map_path};
+    cmd.drive = cur_drive;
     cmd.cmd_line = command_line(cmd.argv);
     return cmd;
 }
@@ -34,6 +35,13 @@ void add_device_fd(ScannerCommand& cmd, int fd) {
     cmd.argv.push_back("--device-fd");
     cmd.argv.push_back(std::to_string(fd));
     cmd.cmd_line = command_line(cmd.argv);
+}
+
+void add_progress_fd(ScannerCommand& cmd, int fd) {
+    cmd.argv.push_back("--progress-fd");
+    cmd.argv.push_back(std::to_string(fd));
+    cmd.cmd_line = command_line(cmd.argv);
+    cmd.progress = true;
 }
 
 std::string shell_quote(std::string_view word) {

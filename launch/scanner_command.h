@@ -13,7 +13,9 @@ namespace mirelt {
 struct ScannerCommand {
     std::vector<std::string> argv;  // app_dir/mirelt7, drive, opts, map_path
     std::string map_path;
-    std::string cmd_line;  // never run through a shell
+    std::string cmd_line;   // never run through a shell
+    std::string drive{};    // as the user chose it
+    bool progress = false;  // the scanner writes progress lines to a pipe of the launch's
 };
 
 // 1 file names, 2 cluster chains, 4 drive parameters.
@@ -30,6 +32,9 @@ ScannerCommand scanner_command(const std::string& app_dir, const std::string& cu
 // Makes the scanner read the drive from the descriptor it inherits as `fd` rather than
 // open the drive's file itself.
 void add_device_fd(ScannerCommand& cmd, int fd);
+
+// Makes the scanner write its progress lines to the descriptor it inherits as `fd`.
+void add_progress_fd(ScannerCommand& cmd, int fd);
 
 // The words of `argv`, each shell-quoted, joined by blanks.
 std::string command_line(const std::vector<std::string>& argv);

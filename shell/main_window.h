@@ -83,7 +83,11 @@ class MainWindow : public QMainWindow, public LoadHost {
     // A disk image as a drive of its own (see image_drives.h), selected; a file that is
     // not a FAT volume gives a message and adds nothing.
     void add_image(const std::string& path);
-    void initial() { stats_.initial(); }
+    // Clears every display: the window shows no map any more.
+    void initial() {
+        stats_.initial();
+        shown_map_.clear();
+    }
 
     // Replaces the message box (tests, offscreen rendering).
     void set_message_sink(std::function<void(const std::string&)> sink) {
@@ -107,7 +111,7 @@ class MainWindow : public QMainWindow, public LoadHost {
     // for the work area. A map on show is loaded again into the new layout; one loading
     // now is, once it has ended.
     void fit_layout_to_client();
-    // The map file the window shows, loaded whole; empty when none is.
+    // The map file the window shows, loaded whole; empty when none is (cleared).
     const std::string& shown_map() const { return shown_map_; }
 
   protected:

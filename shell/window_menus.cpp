@@ -40,6 +40,7 @@ void WindowMenus::open_scan_dialog() {
         ScanHooks hooks;
         hooks.initial = [this] { window_.initial(); };
         hooks.disp_map = [this](const std::string& f) { disp_map(f); };
+        hooks.shown_map = [this] { return window_.shown_map(); };
         hooks.message_box = [this](const std::string& text) { window_.message_box(text); };
         hooks.drive = [this](const std::string& d) { return window_.catalog().find(d); };
         hooks.open_drive = [this](const Drive& drive, const std::function<void()>& asking) {

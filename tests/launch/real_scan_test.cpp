@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "launch/scan_console.h"
 #include "launch/scan_dialog.h"
 #include "mapdata/map_loader.h"
 #include "tests/launch/console_closer.h"
@@ -73,6 +77,35 @@ int entry_index(const Shown& display, const std::string& tail) {
     return -1;
 }
 
+// The scan dialog for drive `drive` of app_dir, loading into a recording display.
+struct ScanWithLoader {
+    ScanWithLoader(const std::string& app_dir, const std::string& drive)
+        : state(with_drive(app_dir, drive)),
+          display(state, {"X:"}),
+          loader(state, display, display, display),
+          dialog(state, hooks()) {}
+
+    static AppState with_drive(const std::string& app_dir, const std::string& drive) {
+        AppState state;
+        state.texts.app_dir = app_dir;
+        state.texts.cur_drive = drive;
+        return state;
+    }
+    ScanHooks hooks() {
+        ScanHooks hooks;
+        hooks.initial = [this] { display.initial(); };
+        hooks.disp_map = [this](const std::string& path) { loader.disp_map(path); };
+        hooks.message_box = [this](const std::string& text) { messages.push_back(text); };
+        return hooks;
+    }
+
+    AppState state;
+    test::RecordingDisplay display;
+    MapLoader loader;
+    std::vector<std::string> messages;
+    ScanDialog dialog;
+};
+
 TEST(RealScan, ScansAFat12ImageAndLoadsItsMap) {
     test::TempDir tmp("realscan");
     const std::string app_dir = test::ProgramDir(tmp.file("Program Dir"), {MIRELT7_PATH}).path();
@@ -89,23 +122,19 @@ TEST(RealScan, ScansAFat12ImageAndLoadsItsMap) {
     run_tool({"/usr/bin/mcopy", "-i", image, tmp.path() + "/DATA.BIN", "::/SUB/DATA.BIN"});
     test::write_file(app_dir + "/mtools.conf", "drive x: file=\"" + image + "\"\n");
 
-    AppState state;
-    state.texts.app_dir = app_dir;
-    state.texts.cur_drive = "X:";
-    test::RecordingDisplay display(state, {"X:"});
-    MapLoader loader(state, display, display, display);
-    std::vector<std::string> dialog_messages;
-    ScanHooks hooks;
-    hooks.initial = [&] { display.initial(); };
-    hooks.disp_map = [&](const std::string& path) { loader.disp_map(path); };
-    hooks.message_box = [&](const std::string& text) { dialog_messages.push_back(text); };
-    ScanDialog dialog(state, hooks);
+    ScanWithLoader scan(app_dir, "X:");
+    AppState& state = scan.state;
+    test::RecordingDisplay& display = scan.display;
+    ScanDialog& dialog = scan.dialog;
+    const std::vector<std::string>& dialog_messages = scan.messages;
 
     dialog.open();
     dialog.findChild<QCheckBox*>("Check3")->setChecked(true);
     test::ConsoleCloser reader;
     dialog.findChild<QPushButton*>("Command1")->click();
     EXPECT_EQ(reader.stayed, 1) << "with an option ticked the output stays to be read";
+    EXPECT_EQ(reader.title, "ドライブ X: を検索中");
+    EXPECT_TRUE(reader.output_shown);
 
     ASSERT_TRUE(dialog_messages.empty()) << dialog_messages.front();
     ASSERT_TRUE(display.messages.empty()) << display.messages.front();
@@ -139,6 +168,54 @@ TEST(RealScan, ScansAFat12ImageAndLoadsItsMap) {
     EXPECT_EQ(cells_of(readme), 3);
     EXPECT_EQ(cells_of(data), 5);
     EXPECT_EQ(state.stats.file_len_total, 3000.0 + 5000.0);
+}
+
+// With no option ticked the console shows the scanner's progress lines: the dialog gives
+// way to it, and a warning brings the output into view and keeps the console open.
+TEST(RealScan, TheConsoleShowsTheScannersProgress) {
+    test::TempDir tmp("realscan");
+    const std::string app_dir = tmp.subdir("app");
+    fs::copy_file(MIRELT7_PATH, app_dir + "/mirelt7");
+    ::chmod((app_dir + "/mirelt7").c_str(), 0755);
+    const std::string image = tmp.path() + "/stick.img";
+    run_tool(
+        {find_tool({"/usr/sbin/mkfs.fat", "/sbin/mkfs.fat"}), "-C", "-F", "16", image, "16384"});
+    const std::string files = tmp.subdir("many");
+    for (int i = 0; i < 300; ++i) test::write_file(files + "/F" + std::to_string(i) + ".TXT", "x");
+    run_tool({"/usr/bin/mcopy", "-s", "-i", image, files, "::/"});
+    // A stick that holds less than its volume: the scanner warns and goes on.
+    fs::resize_file(image, 8 << 20);
+    test::write_file(app_dir + "/mtools.conf", "drive x: file=\"" + image + "\"\n");
+
+    ScanWithLoader scan(app_dir, "x:");
+    ScanDialog& dialog = scan.dialog;
+    dialog.open();
+    bool dialog_seen_with_console = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<ScanConsole*>(w) && w->isVisible() && dialog.isVisible())
+                dialog_seen_with_console = true;
+    });
+    look.start(5);
+    test::ConsoleCloser reader;
+    dialog.findChild<QPushButton*>("Command1")->click();
+
+    ASSERT_EQ(reader.stayed, 1) << "the warning keeps the console open";
+    EXPECT_EQ(reader.title, "ドライブ X: を検索中");
+    EXPECT_TRUE(reader.output_shown) << "the warning is shown";
+    EXPECT_NE(reader.shown.indexOf("the image is truncated"), -1) << reader.shown.toStdString();
+    // The directory and its 300 files, all the clusters the drive uses.
+    EXPECT_TRUE(
+        QRegularExpression(R"(^完了  エントリ 301  クラスタ ([\d,]+) / \1  経過 0:\d\d\.\d$)")
+            .match(reader.status)
+            .hasMatch())
+        << reader.status.toStdString();
+    EXPECT_TRUE(reader.bar_full);
+    EXPECT_EQ(reader.save_path.toStdString(), app_dir + "/Mirelt_x.log") << "beside the map";
+    EXPECT_FALSE(dialog_seen_with_console);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(scan.display.count("summary"), 1u);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <functional>
@@ -83,6 +85,44 @@ TEST(ScanConsole, CloseBoxWaitsForTheEndOfTheScan) {
     console.allow_close();
     EXPECT_TRUE(console.close());
     EXPECT_FALSE(console.isVisible());
+}
+
+// With nothing to read yet the console is its progress: bar, status line and the time,
+// which moves on while the scanner has no news; standard error brings the output in.
+TEST(ScanConsole, ShowsTheProgressAndBringsTheOutputInForAWarning) {
+    ScanConsole console("ドライブ D: を検索中", nullptr);
+    console.hide_output_until_needed();
+    console.show();
+    EXPECT_FALSE(console.output_shown());
+    EXPECT_LT(console.height(), 200) << "no empty black box";
+    EXPECT_EQ(console.progress_bar()->maximum(), 0) << "busy while the total is not known";
+    EXPECT_TRUE(console.status().startsWith("FAT を読んでいます…  経過 0:00."))
+        << console.status().toStdString();
+
+    const QString before = console.status();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return console.status() != before; }, 5000))
+        << "the elapsed time moves without news";
+
+    console.append(OutputStream::progress, "progress phase=tree entries=12345 clusters=250");
+    console.append(OutputStream::progress, " used=1000 seconds=0.4\nprogress phase=tr");
+    EXPECT_TRUE(console.status().startsWith("エントリ 12,345  クラスタ 250 / 1,000  経過 "))
+        << console.status().toStdString();
+    EXPECT_EQ(console.progress_bar()->value() * 4, console.progress_bar()->maximum());
+    EXPECT_TRUE(console.text().isEmpty()) << "progress lines are not output";
+
+    console.append(OutputStream::out, "D: 2 entries\n");
+    console.flush();
+    EXPECT_FALSE(console.output_shown()) << "the summary alone is not worth the view";
+    console.append(OutputStream::err, "mirelt7: warning: \\A.TXT: bad name\n");
+    console.flush();
+    EXPECT_TRUE(console.output_shown());
+    EXPECT_GT(console.height(), 300);
+
+    console.scan_ended(true);
+    EXPECT_EQ(console.progress_bar()->value(), console.progress_bar()->maximum());
+    const QString ended = console.status();
+    QTest::qWait(500);
+    EXPECT_EQ(console.status(), ended) << "the clock stops with the scan";
 }
 
 // The console's 保存… replaces only a regular file, or a symbolic link itself: a link to

@@ -74,9 +74,14 @@ class ScanDialogTest : public testing::Test {
         state.texts.cur_drive = "C:";
         owner.show();
         ScanHooks hooks;
-        hooks.initial = [this] { calls.push_back("initial:" + dialog_caption()); };
+        hooks.initial = [this] {
+            calls.push_back("initial:" + dialog_caption());
+            shown.clear();
+        };
+        hooks.shown_map = [this] { return shown; };
         hooks.disp_map = [this](const std::string& path) {
             calls.push_back("disp_map:" + path);
+            if (track_shown) shown = path;
             loaded.push_back(test::exists(path) ? test::read_file(path) : "<missing>");
         };
         hooks.message_box = [this](const std::string& text) { calls.push_back("message:" + text); };
@@ -121,6 +126,10 @@ class ScanDialogTest : public testing::Test {
 
     TempDir tmp;
     AppState state;
+    // The map the window shows, as far as the dialog's calls tell; kept up to date by
+    // the loads only when track_shown.
+    std::string shown;
+    bool track_shown = false;
     std::vector<std::string> calls;
     std::vector<std::string> loaded;
     OwnerWindow owner;
@@ -292,7 +301,8 @@ TEST_F(ScanDialogTest, RunScansWithTheCheckedOptionsAndLoadsTheFreshMap) {
         EXPECT_EQ(reader.stayed, bits != 0 ? 1 : 0);
 
         const test::Record record = test::read_record(tmp.path());
-        EXPECT_EQ(record.args, (std::vector<std::string>{"C:", std::to_string(bits), map_path}));
+        EXPECT_EQ(record.args, (std::vector<std::string>{"C:", std::to_string(bits), map_path,
+                                                         "--progress-fd", "3"}));
         EXPECT_TRUE(record.env.empty());
         EXPECT_TRUE(record.own_group);
         EXPECT_FALSE(dialog->isVisible());
@@ -302,8 +312,8 @@ TEST_F(ScanDialogTest, RunScansWithTheCheckedOptionsAndLoadsTheFreshMap) {
         EXPECT_EQ(loaded[0], test::known_map("C:"));
         EXPECT_TRUE(messages().empty());
         EXPECT_EQ(state.texts.map_path, map_path);
-        EXPECT_EQ(state.texts.cmd_line,
-                  tmp.path() + "/mirelt7 C: " + std::to_string(bits) + " " + map_path);
+        EXPECT_EQ(state.texts.cmd_line, tmp.path() + "/mirelt7 C: " + std::to_string(bits) + " " +
+                                            map_path + " --progress-fd 3");
     }
 }
 
@@ -320,7 +330,7 @@ TEST_F(ScanDialogTest, LowerCaseDriveAndBlankInTheProgramDirectory) {
 
     const std::string map_path = app_dir + "/Mirelt_c.mxt";
     const test::Record record = test::read_record(app_dir);
-    EXPECT_EQ(record.args, (std::vector<std::string>{"c:", "7", map_path}));
+    EXPECT_EQ(record.args, (std::vector<std::string>{"c:", "7", map_path, "--progress-fd", "3"}));
     EXPECT_EQ(record.program, app_dir + "/mirelt7");
     EXPECT_TRUE(record.env.empty());
     EXPECT_TRUE(record.own_group);
@@ -328,7 +338,7 @@ TEST_F(ScanDialogTest, LowerCaseDriveAndBlankInTheProgramDirectory) {
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0], test::known_map("c:"));
     EXPECT_EQ(state.texts.cmd_line,
-              "'" + app_dir + "/mirelt7' c: 7 '" + app_dir + "/Mirelt_c.mxt'");
+              "'" + app_dir + "/mirelt7' c: 7 '" + app_dir + "/Mirelt_c.mxt' --progress-fd 3");
 }
 
 TEST_F(ScanDialogTest, AFailedScanLoadsNothingAndLeavesTheOlderMap) {
@@ -365,6 +375,78 @@ TEST_F(ScanDialogTest, AFailedScanLoadsNothingAndLeavesTheOlderMap) {
         EXPECT_NE(shown[0].find(c.expected_line), std::string::npos) << shown[0];
         EXPECT_EQ(test::read_file(map_path), older);
     }
+}
+
+// 検索 cleared the window; whatever ends without a fresh map brings back the map shown
+// before, unless the window shows another by then or showed none.
+TEST_F(ScanDialogTest, WithoutAFreshMapTheMapOfBeforeComesBack) {
+    track_shown = true;
+    StandIn failing;
+    failing.exit_code = 1;
+    failing.write_map = false;
+    StandIn slow;
+    slow.wait_for_go = true;
+    struct Case {
+        const char* what;
+        std::string before;
+        std::function<void()> act;
+        bool reloaded;
+    };
+    const std::string older = tmp.path() + "/older/Mirelt_D.mxt";
+    const std::vector<Case> cases = {
+        {"中止", older, [&] { press("Command2"); }, true},
+        {"close box", older, [&] { dialog->close(); }, true},
+        {"failed scan", older,
+         [&] {
+             test::place_stand_in(tmp.path(), failing);
+             press("Command1");
+         },
+         true},
+        {"cancelled scan", older,
+         [&] {
+             test::place_stand_in(tmp.path(), slow);
+             QTimer::singleShot(50, [] {
+                 if (ScanConsole* console = visible_console()) console->cancel_button()->click();
+             });
+             press("Command1");
+         },
+         true},
+        {"another map loaded meanwhile", older,
+         [&] {
+             shown = tmp.path() + "/other.mxt";
+             press("Command2");
+         },
+         false},
+        {"nothing shown before", "", [&] { press("Command2"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown = c.before;
+        calls.clear();
+        dialog->open();
+        dialog->open();  // pressed again: the window is cleared already
+        EXPECT_TRUE(shown.empty());
+        c.act();
+        EXPECT_FALSE(dialog->isVisible());
+        if (c.reloaded) {
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls.back(), "disp_map:" + older);
+            EXPECT_EQ(loads(), 1);
+        } else {
+            EXPECT_EQ(loads(), 0);
+        }
+    }
+
+    // A fresh map is the one shown, and nothing else is loaded after it.
+    test::place_stand_in(tmp.path(), StandIn{});
+    shown = older;
+    calls.clear();
+    dialog->open();
+    press("Command1");
+    EXPECT_EQ(loads(), 1);
+    EXPECT_EQ(calls.back(), "disp_map:" + tmp.path() + "/Mirelt_C.mxt");
+    press("Command2");
+    EXPECT_EQ(loads(), 1) << "closing the dialog later brings back nothing";
 }
 
 TEST_F(ScanDialogTest, NoDriveSelectedStartsNothing) {

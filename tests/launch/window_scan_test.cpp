@@ -217,6 +217,35 @@ void make_reachable(const std::string& path, mode_t mode) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
+// 検索 clears the window; 中止 in the dialog brings the map shown before back.
+TEST(WindowScan, CancellingTheDialogShowsTheMapOfBeforeAgain) {
+    test::TempDir tmp("cancel");
+    const std::string map = tmp.write("Mirelt_C.mxt", test::known_map("C:"));
+    const std::string image = tmp.path() + "/floppy.img";
+    run_tool({"/sbin/mkfs.fat", "-C", "-F", "12", image, "1440"});
+    test::write_file(tmp.path() + "/mtools.conf", "drive c: file=\"" + image + "\"\n");
+    MainWindow window(window_environment(tmp.path()));
+    std::vector<std::string> messages;
+    window.set_message_sink([&](const std::string& text) { messages.push_back(text); });
+    window.disp_map(map);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    const std::string frame5 = window.controls().frame5_caption();
+    ASSERT_NE(frame5.find("ﾌｧｲﾙ数 = 2)"), std::string::npos) << frame5;
+    EXPECT_EQ(window.shown_map(), map);
+
+    window.menuBar()->findChild<QAction*>("serchItem0")->trigger();
+    ScanDialog* dialog = window.menus().scan_dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible()) << (messages.empty() ? "" : messages.front());
+    EXPECT_EQ(window.shown_map(), "");
+    EXPECT_NE(window.controls().frame5_caption(), frame5) << "cleared";
+
+    dialog->findChild<QPushButton*>("Command2")->click();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(window.shown_map(), map);
+    EXPECT_EQ(window.controls().frame5_caption(), frame5);
+}
+
 TEST(WindowScan, ReadOnlyProgramDirectoryWritesIntoTheUsersDataFolder) {
     const char* given = std::getenv(kProgramDirVariable);
     if (!given) {

@@ -210,7 +210,7 @@ TEST_F(UDisks, AUserWithoutRightsSeesTheStickScansItAndLoadsItsMap) {
     EXPECT_EQ(p.values["caption"], "ドライブ D:");
     EXPECT_EQ(p.values["dialog"], "検索ドライブ  D:  [USBSTICK] 8 MB sdb1") << "whole, not cut off";
     EXPECT_EQ(p.values["cmd"],
-              app_dir + "/mirelt7 D: 0 " + app_dir + "/Mirelt_D.mxt --device-fd 3");
+              app_dir + "/mirelt7 D: 0 " + app_dir + "/Mirelt_D.mxt --device-fd 3 --progress-fd 4");
     EXPECT_EQ(calls(), "sdb1 r {} interactive\n")
         << "OpenDevice(\"r\", {}) once, polkit allowed to ask";
     // DATA, and B.TXT and A.TXT: the map of the stick was loaded.
