@@ -291,23 +291,42 @@ std::optional<std::int16_t> OwnerIndex::painted_np(std::int32_t cluster) const {
     return entry_np_[entry_of_run(found->last_run)];
 }
 
-std::optional<OwnerIndex::Owner> OwnerIndex::owner_of(std::int32_t cluster) const {
-    const auto found = listed(cluster);
-    if (!found) return std::nullopt;
-    const std::size_t entry = entry_of_run(found->first_run);
-    const ChainView chain_of_entry = chain(entry);
-    const ClusterRun run = run_at(found->first_run);
+OwnerIndex::Owner OwnerIndex::listing(std::size_t run, std::int32_t cluster) const {
+    const std::size_t entry = entry_of_run(run);
+    const ClusterRun r = run_at(run);
     Owner owner;
     owner.entry = entry;
     owner.np = entry_np_[entry];
     owner.path = records_.at(entry);
-    owner.place = run_listing_[found->first_run] - run_listing_[entry_runs_[entry]] +
-                  static_cast<std::size_t>(std::int64_t{cluster} - run.first) + 1;
-    owner.chain_length = chain_of_entry.size();
+    owner.place = run_listing_[run] - run_listing_[entry_runs_[entry]] +
+                  static_cast<std::size_t>(std::int64_t{cluster} - r.first) + 1;
+    owner.chain_length = chain(entry).size();
     // Runs end exactly where the category table's rule says a chain does not go on.
-    owner.continues = cluster != run.first;
+    owner.continues = cluster != r.first;
+    return owner;
+}
+
+std::optional<OwnerIndex::Owner> OwnerIndex::owner_of(std::int32_t cluster) const {
+    const auto found = listed(cluster);
+    if (!found) return std::nullopt;
+    // The cell shows the last listing's colour, so that listing names the owner.
+    Owner owner = listing(found->last_run, cluster);
     owner.others = found->listings - 1;
     return owner;
+}
+
+std::vector<OwnerIndex::Owner> OwnerIndex::other_listings(std::int32_t cluster,
+                                                          std::size_t limit) const {
+    std::vector<Owner> out;
+    const auto found = listed(cluster);
+    if (!found || found->listings < 2) return out;
+    // Runs are numbered in map order and a run lists a cluster at most once, so the
+    // other listings are the runs before the last one, from the first, that hold it.
+    for (std::size_t run = found->first_run; run < found->last_run && out.size() < limit; ++run) {
+        const ClusterRun r = run_at(run);
+        if (cluster >= r.first && cluster <= r.last()) out.push_back(listing(run, cluster));
+    }
+    return out;
 }
 
 ChainView OwnerIndex::chain(std::size_t entry) const {

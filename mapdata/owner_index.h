@@ -93,7 +93,7 @@ class ChainView {
 class OwnerIndex {
   public:
     struct Owner {
-        std::size_t entry = 0;         // index of the first entry that listed the cluster
+        std::size_t entry = 0;         // index of the last entry that listed the cluster
         std::int16_t np = 0;           // its path number
         std::string path;              // its record as the map file gives it
         std::size_t place = 0;         // 1-based place of the cluster in the entry's chain
@@ -139,7 +139,12 @@ class OwnerIndex {
     // std::bad_alloc, and the index then still answers, by looking through the runs.
     void finish_load();
 
+    // The owner is the last listing, whose colour the cell shows (a cross-linked cluster
+    // is painted again by each entry that lists it).
     std::optional<Owner> owner_of(std::int32_t cluster) const;
+    // The cluster's other listings, first in map order first, at most `limit` of them;
+    // their `others` is 0.
+    std::vector<Owner> other_listings(std::int32_t cluster, std::size_t limit) const;
     // The path number of the last entry that listed the cluster: the colour its cell shows.
     std::optional<std::int16_t> painted_np(std::int32_t cluster) const;
 
@@ -196,6 +201,8 @@ class OwnerIndex {
     };
 
     void open_run(std::int32_t cluster);
+    // The owner that a run's listing of the cluster makes.
+    Owner listing(std::size_t run, std::int32_t cluster) const;
     ClusterRun run_at(std::size_t run) const;
     std::size_t entry_of_run(std::size_t run) const;
     std::optional<Listed> listed(std::int32_t cluster) const;

@@ -50,7 +50,7 @@ class OwnerLookup : public testing::TestWithParam<std::int32_t> {
     MapLoader loader{state, display, display, display, std::chrono::hours(1)};
 };
 
-TEST_P(OwnerLookup, FindsTheFirstEntryThatListedEachCluster) {
+TEST_P(OwnerLookup, FindsTheEntryWhoseColourEachClusterShows) {
     load(GetParam());
     const Case cases[] = {
         {"directory", 2, true, 0, "0:\\DOCS\\", 1, 1, false, 0},
@@ -58,7 +58,8 @@ TEST_P(OwnerLookup, FindsTheFirstEntryThatListedEachCluster) {
         {"middle of a chain", 11, true, 1, "1:\\DOCS\\a, b.txt", 2, 3, true, 0},
         {"last of a chain", 12, true, 1, "1:\\DOCS\\a, b.txt", 3, 3, true, 0},
         {"after a gap", 40, true, 1, "1:\\DOCS\\frag.txt", 3, 5, false, 0},
-        {"listed by two entries", 41, true, 1, "1:\\DOCS\\frag.txt", 4, 5, true, 1},
+        // Painted by cross.txt after frag.txt: the later entry owns it.
+        {"listed by two entries", 41, true, 2, "2:\\DOCS\\cross.txt", 1, 2, false, 1},
         {"second entry's own", 50, true, 2, "2:\\DOCS\\cross.txt", 2, 2, false, 0},
         {"free", 3, false, 0, "", 0, 0, false, 0},
         {"one past the end", GetParam() + 2, false, 0, "", 0, 0, false, 0},
@@ -75,6 +76,12 @@ TEST_P(OwnerLookup, FindsTheFirstEntryThatListedEachCluster) {
         EXPECT_EQ(owner->continues, c.continues);
         EXPECT_EQ(owner->others, c.others);
     }
+    const auto earlier = state.owners.other_listings(41, 5);
+    ASSERT_EQ(earlier.size(), 1u);
+    EXPECT_EQ(earlier[0].path, "1:\\DOCS\\frag.txt");
+    EXPECT_EQ(earlier[0].place, 4u);
+    EXPECT_TRUE(earlier[0].continues);
+    EXPECT_TRUE(state.owners.other_listings(40, 5).empty());
     const auto frag = state.owners.owner_of(20);
     ASSERT_TRUE(frag);
     const auto chain = state.owners.chain(frag->entry);

@@ -38,11 +38,9 @@ class ListingModel {
         return n;
     }
 
-    // The owner as the index should give it, or nothing for a free cluster.
-    std::optional<OwnerIndex::Owner> owner_of(std::int32_t c, std::int16_t* painted) const {
-        const auto it = listings_.find(c);
-        if (it == listings_.end()) return std::nullopt;
-        const auto [e, i] = it->second.front();
+    // A listing as the index should give it.
+    OwnerIndex::Owner listing(std::int32_t c, std::pair<std::size_t, std::size_t> at) const {
+        const auto [e, i] = at;
         const auto& chain = entries_[e].chain;
         OwnerIndex::Owner owner;
         owner.entry = e;
@@ -51,9 +49,27 @@ class ListingModel {
         owner.place = i + 1;
         owner.chain_length = chain.size();
         owner.continues = i > 0 && continues(chain[i - 1], c);
-        owner.others = static_cast<std::uint32_t>(it->second.size() - 1);
-        *painted = entries_[it->second.back().first].np;
         return owner;
+    }
+
+    // The owner (the last listing, whose colour shows), or nothing for a free cluster.
+    std::optional<OwnerIndex::Owner> owner_of(std::int32_t c, std::int16_t* painted) const {
+        const auto it = listings_.find(c);
+        if (it == listings_.end()) return std::nullopt;
+        OwnerIndex::Owner owner = listing(c, it->second.back());
+        owner.others = static_cast<std::uint32_t>(it->second.size() - 1);
+        *painted = owner.np;
+        return owner;
+    }
+
+    // Every listing but the last, in map order.
+    std::vector<OwnerIndex::Owner> other_listings(std::int32_t c) const {
+        std::vector<OwnerIndex::Owner> out;
+        const auto it = listings_.find(c);
+        if (it == listings_.end()) return out;
+        for (std::size_t k = 0; k + 1 < it->second.size(); ++k)
+            out.push_back(listing(c, it->second[k]));
+        return out;
     }
 
     struct Entry {
@@ -81,6 +97,20 @@ void PrintTo(const Shape& shape, std::ostream* out) {
     *out << shape.name;
 }
 
+// The listings before the one whose colour shows, first in map order first.
+void expect_same_others(const OwnerIndex& index, const ListingModel& model, std::int32_t c) {
+    constexpr std::size_t kLimit = 4;
+    const auto others = index.other_listings(c, kLimit);
+    auto want = model.other_listings(c);
+    if (want.size() > kLimit) want.resize(kLimit);
+    ASSERT_EQ(others.size(), want.size()) << "cluster " << c;
+    for (std::size_t k = 0; k < others.size(); ++k) {
+        EXPECT_EQ(others[k].entry, want[k].entry) << "cluster " << c << " listing " << k;
+        EXPECT_EQ(others[k].place, want[k].place) << "cluster " << c << " listing " << k;
+        EXPECT_EQ(others[k].continues, want[k].continues) << "cluster " << c;
+    }
+}
+
 void expect_same(const OwnerIndex& index, const ListingModel& model, std::int32_t c) {
     std::int16_t painted = -1;
     const auto want = model.owner_of(c, &painted);
@@ -96,6 +126,7 @@ void expect_same(const OwnerIndex& index, const ListingModel& model, std::int32_
     EXPECT_EQ(got->continues, want->continues) << "cluster " << c;
     EXPECT_EQ(got->others, want->others) << "cluster " << c;
     EXPECT_EQ(*index.painted_np(c), painted) << "cluster " << c;
+    expect_same_others(index, model, c);
 }
 
 class OwnerRuns : public testing::TestWithParam<Shape> {};

@@ -202,11 +202,21 @@ TEST_P(Pointer, TheTooltipAgreesWithTheReportsOwnerLine) {
         ASSERT_TRUE(owner);
         EXPECT_NE(tip.find("\n" + std::string(owner->path) + "\n"), std::string::npos);
     }
-    // Cluster 4 is listed by A.TXT and again by B.TXT: the first entry owns it.
+    // Cluster 4 is listed by A.TXT and again by B.TXT, whose colour it shows: the tooltip
+    // names B.TXT, the report's owner line too, and lists A.TXT after it.
     const std::string shared = pointer().text_at(centre_of(4)).toStdString();
-    EXPECT_NE(shared.find("1:\\DIR\\A.TXT"), std::string::npos) << shared;
-    EXPECT_NE(shared.find("ほかに 1 回記載"), std::string::npos) << shared;
-    EXPECT_TRUE(shared.starts_with("クラスタ 0004H (4)\n")) << shared;
+    EXPECT_EQ(shared,
+              "クラスタ 0004H (4)\n2:\\DIR\\B.TXT\nパス番号 2  連鎖 3 / 3 (不連続)\n"
+              "ほかに 1 回記載 (共有クラスタ):\n  1:\\DIR\\A.TXT  パス番号 1  連鎖 2 / 3");
+    EXPECT_EQ(window.state().owners.painted_np(4), 2);
+    std::ostringstream line;
+    print_owner_line(line, window.state().owners, 4);
+    EXPECT_EQ(line.str(), "owner\t4\t2\t2:\\DIR\\B.TXT\t3\t3\n");
+    // A click there names and outlines the entry the cell shows.
+    QTest::mouseClick(&map(), Qt::LeftButton, {}, centre_of(4));
+    EXPECT_EQ(window.controls().text(10), "2:\\DIR\\B.TXT");
+    ASSERT_TRUE(pointer().selected_entry());
+    EXPECT_EQ(window.state().owners.record(*pointer().selected_entry()), "2:\\DIR\\B.TXT");
 }
 
 TEST_P(Pointer, AClickOutlinesTheChainOverTheMapOnly) {
