@@ -8,6 +8,7 @@
 
 #include "display/controls.h"
 #include "shell/box_fit.h"
+#include "shell/path_box.h"
 
 namespace mirelt {
 
@@ -16,7 +17,9 @@ constexpr int kEntryBox = 10;  // Text10, "File/Path Name"
 }  // namespace
 
 FormWindowControls::FormWindowControls(const FormWidgets& widgets, int screen_height_twips)
-    : w_(widgets), screen_height_twips_(screen_height_twips) {
+    : w_(widgets),
+      screen_height_twips_(screen_height_twips),
+      path_box_(new PathBox(w_.text[kEntryBox].line)) {
     entry_text_ = w_.text[kEntryBox].line->text().toStdString();
     QObject::connect(w_.text[kEntryBox].line, &QLineEdit::textEdited,
                      [this](const QString& typed) { entry_text_ = typed.toStdString(); });
@@ -25,8 +28,7 @@ FormWindowControls::FormWindowControls(const FormWidgets& widgets, int screen_he
 void FormWindowControls::show_entry_box() {
     if (!entry_box_stale_) return;
     entry_box_stale_ = false;
-    w_.text[kEntryBox].line->setText(QString::fromStdString(entry_text_));
-    w_.text[kEntryBox].line->setCursorPosition(0);
+    path_box_->set_text(QString::fromStdString(entry_text_));
 }
 
 PictureBox& FormWindowControls::picture_box(int n) {

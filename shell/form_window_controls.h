@@ -7,6 +7,8 @@
 
 namespace mirelt {
 
+class PathBox;
+
 class FormWindowControls : public WindowControls {
   public:
     FormWindowControls(const FormWidgets& widgets, int screen_height_twips);
@@ -35,6 +37,7 @@ class FormWindowControls : public WindowControls {
     // entry_text_ is what the box holds.
     std::string entry_text_;
     bool entry_box_stale_ = false;
+    PathBox* path_box_;  // owned by Text10
 };
 
 }  // namespace mirelt

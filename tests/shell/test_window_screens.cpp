@@ -65,18 +65,23 @@ const WorkArea kWorkAreas[] = {
     {"3840x2160 at scale 2", {1920, 1080}},
 };
 
-class WorkAreaTest : public testing::TestWithParam<WorkArea> {};
+class WorkAreaTest : public testing::TestWithParam<WorkArea> {
+  protected:
+    // As maximised: the window gets the work area, its menu bar takes some of it.
+    static void show_maximised(MainWindow& w, QSize area) {
+        w.set_close_handler([] {});
+        w.resize(area);
+        w.show();
+        QCoreApplication::processEvents();
+        w.fit_layout_to_client();
+        QCoreApplication::processEvents();
+    }
+};
 
-// As maximised: the window gets the work area, its menu bar takes some of it.
 TEST_P(WorkAreaTest, LongestTextsFitAndTheLayoutStaysInsideTheWindow) {
     const WorkArea area = GetParam();
     MainWindow w(environment(area.size));
-    w.set_close_handler([] {});
-    w.resize(area.size);
-    w.show();
-    QCoreApplication::processEvents();
-    w.fit_layout_to_client();
-    QCoreApplication::processEvents();
+    show_maximised(w, area.size);
 
     for (const LongestText& t : longest_box_texts()) {
         const std::string name = "Text" + std::to_string(t.box);
@@ -126,6 +131,70 @@ TEST_P(WorkAreaTest, LongestTextsFitAndTheLayoutStaysInsideTheWindow) {
     // Maximised, nothing needs scrolling: the layout was made for this room.
     EXPECT_LE(used.bottom() + 1, view.height()) << area.what;
     EXPECT_LE(used.right() + 1, view.width()) << area.what;
+}
+
+// A clicked owner's path too long for "File/Path Name" shows both its ends with "…"
+// between, within the box at its font; the tooltip and what the box holds are whole.
+TEST_P(WorkAreaTest, ALongPathShowsBothEndsAndTheWholeInTheTooltip) {
+    MainWindow w(environment(GetParam().size));
+    show_maximised(w, GetParam().size);
+    auto* box = w.findChild<QLineEdit*>("Text10");
+    ASSERT_NE(box, nullptr);
+    const QString head = QString::fromUtf8("3:¥文書¥2026年¥");
+    const QString tail = QString::fromUtf8("¥第四半期の売上と費用についての報告書.docx");
+    QString middle;
+    for (int i = 0; i < 12; ++i) middle += QString::fromUtf8("営業部の会議資料¥");
+    const struct {
+        const char* what;
+        QString path;
+        bool cut;
+    } cases[] = {
+        {"long", head + middle + tail, true},
+        {"short", QString::fromUtf8("1:¥文書¥a.txt"), false},
+        {"empty", QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.stats_panel().show_entry_text(c.path.toStdString());
+        QCoreApplication::processEvents();
+        const QString shown = box->text();
+        EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(shown), painted_room(box))
+            << shown.toStdString();
+        EXPECT_EQ(box->toolTip(), c.path);
+        EXPECT_EQ(w.controls().text(10), c.path.toStdString());
+        if (!c.cut) {
+            EXPECT_EQ(shown, c.path);
+            continue;
+        }
+        ASSERT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        const QStringList ends = shown.split(QChar(0x2026));
+        ASSERT_EQ(ends.size(), 2);
+        EXPECT_GE(ends[0].size(), 4) << "the start shows";
+        EXPECT_GE(ends[1].size(), 4) << "the end shows";
+        EXPECT_TRUE(c.path.startsWith(ends[0]));
+        EXPECT_TRUE(c.path.endsWith(ends[1]));
+        // With the focus the box holds the whole path, so a copy takes it whole; without,
+        // it is cut again.
+        w.activateWindow();
+        box->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(box->hasFocus());
+        EXPECT_EQ(box->text(), c.path);
+        box->selectAll();
+        EXPECT_EQ(box->selectedText(), c.path);
+        box->clearFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->text(), shown);
+        // A narrower box is fitted anew.
+        const QSize size = box->size();
+        box->resize(size.width() / 2, size.height());
+        const QString narrower = box->text();
+        EXPECT_LT(narrower.size(), shown.size());
+        EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(narrower), painted_room(box));
+        EXPECT_TRUE(c.path.endsWith(narrower.split(QChar(0x2026)).value(1)));
+        box->resize(size);
+        EXPECT_EQ(box->text(), shown);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WorkAreaTest, testing::ValuesIn(kWorkAreas));
