@@ -24,7 +24,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 "Mirelt95 scans a FAT12, FAT16 or FAT32 drive or disk image and shows a map of
 every cluster, coloured by how deep in the directory tree its owner lies,
 together with the drive's figures, a table of contiguous and non-contiguous
-clusters per depth and a histogram of how well files fill their clusters.
+clusters per depth and a histogram of fill ratios (each file's size divided by
+the space allocated to it).
 
 The package holds the viewer mirelt95 (Japanese texts), the drive scanner
 mirelt7 that writes the cluster map file (.mxt), and mirelt-report, which
