@@ -10,6 +10,15 @@ set(desktop_dir ${CMAKE_SOURCE_DIR}/desktop)
 foreach(program mirelt95 mirelt7 mirelt-report)
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        # The compiler and linker note their versions in .comment: the installed program,
+        # and so the package's, carries no such note.
+        install(CODE "
+            set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
+            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${program}\"
+                            RESULT_VARIABLE status)
+            if(NOT status EQUAL 0)
+                message(FATAL_ERROR \"objcopy could not remove .comment from \${program}\")
+            endif()")
     endif()
 endforeach()
 
