@@ -44,13 +44,15 @@ struct TextBoxRow {
     bool reported;  // mirelt-report prints it as a `Text<number>` line
 };
 
-// Widest figures: the 64-bit product of two 31-bit counts for byte counts; eight hex
-// digits (a negative count shows its 32-bit form) in the widest digit of the font; the
-// clusters in use of the largest FAT32 drive; the percentages at 100.
-inline constexpr const char kWidestBytes[] = "4,611,686,014,132,420,609";
+// Widest figures of a real drive: byte counts of 128 TiB (FAT's largest, 2^28 clusters
+// of 512 KiB, and the largest SD card's); eight hex digits (a negative count shows its
+// 32-bit form) in the widest digit of the font; the percentages at 100.
+inline constexpr const char kWidestBytes[] = "140,737,488,355,328";
 inline constexpr const char kWidestHex[] = "DDDDDDDDH";
 
-// Text1 to Text15, in number order.
+// The text boxes in number order, from Text1. Text12 reaches further left than the
+// 804 twips it was drawn with, which held a FAT16 drive's "(65,525)": its right edge
+// stays under Text11's figure and it holds a large drive's count at its frame's size.
 // clang-format off
 inline constexpr std::array kTextBoxes = {
 //            n  frame  left   top width height  kind               label                           widest       cleared       tab reported
@@ -65,7 +67,7 @@ inline constexpr std::array kTextBoxes = {
   TextBoxRow{ 9, 0, { 408, 4584,  300, 1812}, BoxKind::caption, "クラスタ数一覧表\n",       nullptr,      nullptr,      0, true},
   TextBoxRow{10, 4, { 168,  264, 2076,  264}, BoxKind::line,    "",                         nullptr,      nullptr,      1, true},
   TextBoxRow{11, 2, {  48, 1896, 2300,  300}, BoxKind::line,    "使用クラスタ数 = ",        kWidestHex,   nullptr,      7, true},
-  TextBoxRow{12, 2, {1440, 2184,  804,  300}, BoxKind::lines,   "(",                        "268,435,445)", "(       )", 8, true},
+  TextBoxRow{12, 2, { 984, 2184, 1260,  300}, BoxKind::lines,   "(",                        "2,147,483,647)", "(       )", 8, true},
   TextBoxRow{13, 3, {  72,  984, 2900,  264}, BoxKind::line,    "ドライブ使用量(ﾊﾞｲﾄ) = ",  kWidestBytes, nullptr,     11, true},
   TextBoxRow{14, 3, {  72, 1704, 2900,  264}, BoxKind::line,    "ファイル長総計(ﾊﾞｲﾄ) = ",  kWidestBytes, nullptr,     13, true},
   TextBoxRow{15, 5, {  72, 1848,  420,  180}, BoxKind::caption, "/ﾚﾝｼﾞ\n",                  nullptr,      nullptr,      0, false},

@@ -62,17 +62,36 @@ double fitting_point_size(const QFont& font, const QString& text, int room) {
     return kSmallestPoints;
 }
 
-void fit_box_text(const TextBox& box) {
-    QWidget* widget = box.widget();
-    const QString text = box.line ? box.line->text() : box.multi->toPlainText();
-    QFont font = widget->font();
-    font.setPointSizeF(kDesignPoints);
-    font.setPointSizeF(fitting_point_size(font, text, text_room(box)));
-    if (font != widget->font()) widget->setFont(font);
+double frame_point_size(const FormWidgets& w, int frame) {
+    double points = kDesignPoints;
+    for (const TextBoxRow& row : kTextBoxes) {
+        if (row.frame != frame || !row.widest) continue;
+        const TextBox& box = w.text[static_cast<std::size_t>(row.number)];
+        QFont font = box.widget()->font();
+        font.setPointSizeF(points);
+        const int room = text_room(box);
+        const QString shown = box.line ? box.line->text() : box.multi->toPlainText();
+        for (const QString& text : {QString::fromStdString(longest_text(row)), shown}) {
+            points = fitting_point_size(font, text, room);
+            font.setPointSizeF(points);
+        }
+    }
+    return points;
+}
+
+void fit_frame(const FormWidgets& w, int frame) {
+    const double points = frame_point_size(w, frame);
+    for (const TextBoxRow& row : kTextBoxes) {
+        if (row.frame != frame || !row.widest) continue;
+        QWidget* widget = w.text[static_cast<std::size_t>(row.number)].widget();
+        QFont font = widget->font();
+        font.setPointSizeF(points);
+        if (font != widget->font()) widget->setFont(font);
+    }
 }
 
 void fit_result_boxes(const FormWidgets& w) {
-    for (const LongestText& t : longest_box_texts()) fit_box_text(w.text[t.box]);
+    for (int frame = 1; frame < static_cast<int>(w.frame.size()); ++frame) fit_frame(w, frame);
 }
 
 void fit_drive_list(QComboBox* drives) {

@@ -1,8 +1,11 @@
 #pragma once
 
 // Font sizes that let the result boxes show their texts whole. The boxes keep their
-// places and sizes; each shows its text at the largest size, up to the design's 9
-// points, at which it fits the room inside its border, the longest it can be given too.
+// places and sizes. The result boxes of one frame share one size, the largest, up to
+// the design's 9 points, at which each fits its longest text (display/controls.h) in
+// the room inside its border; so boxes that stand together look alike and keep their
+// size from one load to the next. A text longer than the table foresees (a hand-made
+// map's figures) makes its whole frame smaller until the next clear.
 
 #include <QString>
 #include <vector>
@@ -30,10 +33,14 @@ int text_room(const TextBox& box);
 // `room` pixels; the smallest tried when none does.
 double fitting_point_size(const QFont& font, const QString& text, int room);
 
-// Sizes a result box's font for the text it shows.
-void fit_box_text(const TextBox& box);
+// The size for the result boxes of Frame<frame>: each fits its longest text and the
+// text it shows.
+double frame_point_size(const FormWidgets& w, int frame);
 
-// Fits every result box; call once the boxes have their sizes.
+// Gives the result boxes of Frame<frame> their size.
+void fit_frame(const FormWidgets& w, int frame);
+
+// Fits every frame's result boxes; call once the boxes have their sizes.
 void fit_result_boxes(const FormWidgets& w);
 
 // The drive list: its shown entry fits the box, its popup is as wide as its longest entry.

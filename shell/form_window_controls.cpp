@@ -57,7 +57,9 @@ void FormWindowControls::set_text(int n, const std::string& text) {
     } else {
         b.multi->setPlainText(q);
     }
-    if (text_box(n).kind != BoxKind::caption) fit_box_text(b);  // captions keep their fonts
+    // A text longer than its box's longest makes its frame smaller; the next clear
+    // brings the frame's own size back.
+    if (const TextBoxRow& row = text_box(n); row.widest) fit_frame(w_, row.frame);
 }
 
 std::string FormWindowControls::text(int n) const {

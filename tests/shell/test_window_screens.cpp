@@ -16,11 +16,13 @@
 #include <QStyleOptionFrame>
 #include <QTest>
 #include <QTextEdit>
+#include <map>
 
 #include "display/controls.h"
 #include "shell/box_fit.h"
 #include "shell/etched_frame.h"
 #include "shell/main_window.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirelt {
 namespace {
@@ -50,6 +52,28 @@ int painted_room(const QLineEdit* box) {
     option.rect = box->rect();
     option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
     return box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box).width() - 4;
+}
+
+// Whether the box shows `text` whole at its font: one line, inside the room it paints in.
+bool shows_whole(QWidget* box, const QString& text) {
+    const int width = QFontMetrics(box->font()).horizontalAdvance(text);
+    if (auto* line = qobject_cast<QLineEdit*>(box)) return width <= painted_room(line);
+    auto* multi = qobject_cast<QTextEdit*>(box);
+    return multi && width <= multi->viewport()->width() && multi->document()->lineCount() == 1;
+}
+
+// The point size of each frame's result boxes; a frame whose boxes differ fails.
+std::map<int, double> frame_sizes(const MainWindow& w) {
+    std::map<int, double> sizes;
+    for (const TextBoxRow& row : kTextBoxes) {
+        if (!row.widest) continue;
+        const double points =
+            w.widgets().text[static_cast<std::size_t>(row.number)].widget()->font().pointSizeF();
+        const auto [at, first] = sizes.emplace(row.frame, points);
+        EXPECT_EQ(at->second, points)
+            << text_box_name(row.number) << " beside the others of Frame" << row.frame;
+    }
+    return sizes;
 }
 
 struct WorkArea {
@@ -83,27 +107,22 @@ TEST_P(WorkAreaTest, LongestTextsFitAndTheLayoutStaysInsideTheWindow) {
     MainWindow w(environment(area.size));
     show_maximised(w, area.size);
 
+    // Each frame's result boxes share one size, readable, and at it every box shows its
+    // longest text whole.
+    const std::map<int, double> sizes = frame_sizes(w);
+    for (const auto& [frame, points] : sizes) {
+        EXPECT_GE(points, 7.0) << "Frame" << frame;
+        EXPECT_LE(points, 9.0) << "Frame" << frame;
+    }
+    EXPECT_EQ(sizes.size(), 2u) << "Frame2 and Frame3";
     for (const LongestText& t : longest_box_texts()) {
-        const std::string name = "Text" + std::to_string(t.box);
+        const std::string name = text_box_name(t.box);
         w.controls().set_text(t.box, t.text.toStdString());
         QWidget* box = w.findChild<QWidget*>(QString::fromStdString(name));
         ASSERT_NE(box, nullptr) << name;
-        const int width = QFontMetrics(box->font()).horizontalAdvance(t.text);
-        if (auto* line = qobject_cast<QLineEdit*>(box)) {
-            EXPECT_LE(width, painted_room(line)) << name << ": " << t.text.toStdString();
-        } else {
-            auto* multi = qobject_cast<QTextEdit*>(box);
-            ASSERT_NE(multi, nullptr) << name;
-            EXPECT_LE(width, multi->viewport()->width()) << name;
-            EXPECT_EQ(multi->document()->lineCount(), 1) << name << " stays one line";
-        }
-        EXPECT_GE(box->font().pointSizeF(), 5.0) << name;
-        // A shorter figure is not shown smaller than the longest, and never above 9.
-        const double longest_points = box->font().pointSizeF();
-        w.controls().set_text(t.box, t.text.left(t.text.size() - 4).toStdString());
-        EXPECT_GE(box->font().pointSizeF(), longest_points) << name;
-        EXPECT_LE(box->font().pointSizeF(), 9.0) << name;
+        EXPECT_TRUE(shows_whole(box, t.text)) << name << ": " << t.text.toStdString();
     }
+    EXPECT_EQ(frame_sizes(w), sizes) << "the longest texts keep their frames' sizes";
 
     // The drive list shows its longest entry whole and its popup is as wide.
     auto* drives = w.findChild<QComboBox*>("Drive2");
@@ -218,6 +237,42 @@ TEST(WorkArea, MaximisedTheLayoutTakesTheRoomTheWindowGot) {
     // wherever the screen's own size would have put it.
     EXPECT_NE(w.findChild<QWidget*>("Frame3")->y(), frame3_top_before);
     EXPECT_LE(scroll->viewport()->height() - (used.bottom() + 1), twips_to_pixels(90, 15) + 1);
+}
+
+// The frames keep their sizes from before a load through it and the next, whatever the
+// figures; a figure longer than any drive gives shrinks its whole frame, and only until
+// the next clear.
+TEST(ResultBoxes, FramesKeepTheirSizeThroughLoads) {
+    MainWindow w(environment({1024, 768}));
+    w.set_close_handler([] {});
+    std::vector<std::string> messages;
+    w.set_message_sink([&](const std::string& text) { messages.push_back(text); });
+    w.resize(1024, 768);
+    w.show();
+    QCoreApplication::processEvents();
+    const std::map<int, double> before = frame_sizes(w);
+
+    const test::TempDir dir;
+    // 16 MB with 2 KiB clusters, then 4 million clusters of 32 KiB: 128 GiB.
+    const std::string small = dir.write(
+        "small.mxt", "0/D:\\\r\n512\r\n2048\r\n7459\r\n8167\r\n1:\\A.TXT\r\n100\r\n2\r\n");
+    const std::string large = dir.write(
+        "large.mxt", "0/E:\\\r\n512\r\n32768\r\n5\r\n4194304\r\n1:\\A.TXT\r\n100\r\n2\r\n");
+    for (const std::string& map : {small, large, small}) {
+        w.disp_map(map);
+        ASSERT_TRUE(messages.empty()) << messages.front();
+        EXPECT_NE(w.controls().text(8), text_box(8).label) << map;
+        EXPECT_EQ(frame_sizes(w), before) << map;
+    }
+
+    const std::string huge = "ドライブ全容量(ﾊﾞｲﾄ) = 4,611,686,014,132,420,609,000";
+    w.controls().set_text(8, huge);
+    const std::map<int, double> shrunk = frame_sizes(w);
+    EXPECT_LT(shrunk.at(3), before.at(3));
+    EXPECT_EQ(shrunk.at(2), before.at(2)) << "the other frame keeps its size";
+    EXPECT_TRUE(shows_whole(w.findChild<QWidget*>("Text8"), QString::fromStdString(huge)));
+    w.initial();
+    EXPECT_EQ(frame_sizes(w), before);
 }
 
 // Made smaller by hand after a load, the window keeps its layout and scrolls to it.
