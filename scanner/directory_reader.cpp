@@ -1,5 +1,6 @@
 #include "scanner/directory_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -32,7 +33,8 @@ class LongName {
             count_ = seq;
             next_ = seq;
             checksum_ = e[13];
-            units_.fill(0xFFFF);
+            // Only the units of its own slots: a name is read only when all of them came.
+            std::fill_n(units_.begin(), seq * 13, 0xFFFF);
             store(e, seq);
             return was_clean;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -34,19 +35,42 @@ std::string chain_ranges(const std::vector<std::uint32_t>& chain) {
     return out.empty() ? "(no clusters)" : out;
 }
 
-// Characters that would break a map record or a path (quotes, backslashes, control
-// characters) in the name that starts at `from` become "_"; false when there were any.
+// A byte that would break a map record or a path: a control character, quote, backslash,
+// slash or DEL.
+constexpr bool unsafe_byte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || c == '"' || c == '\\' || c == '/' || u == 0x7F;
+}
+
+// Whether any of the eight bytes of `w` is unsafe, without a branch a byte: (x - n * ones)
+// & ~x sets the high bit of bytes of x below n, and a byte equal to c is a zero byte of
+// w ^ (c * ones). Exact for "any": a borrow only follows a byte that was found.
+constexpr bool unsafe_in_word(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    auto below = [&](std::uint64_t x, std::uint64_t bound) { return (x - ones * bound) & ~x; };
+    const std::uint64_t found = below(w, 0x20) | below(w ^ (ones * '"'), 1) |
+                                below(w ^ (ones * '\\'), 1) | below(w ^ (ones * '/'), 1) |
+                                below(w ^ (ones * 0x7F), 1);
+    return (found & highs) != 0;
+}
+
+// Unsafe bytes in the name that starts at `from` become "_"; false when there were any.
+// Names are looked at eight bytes at a time first, as nearly all are clean.
 bool clean_name(std::string& path, std::size_t from) {
-    bool clean = true;
-    for (std::size_t i = from; i < path.size(); ++i) {
-        char& c = path[i];
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || c == '"' || c == '\\' || c == '/' || u == 0x7F) {
-            c = '_';
-            clean = false;
-        }
+    bool any = false;
+    std::size_t i = from;
+    for (; i + 8 <= path.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, path.data() + i, 8);
+        any |= unsafe_in_word(w);
     }
-    return clean;
+    for (; i < path.size(); ++i) any |= unsafe_byte(path[i]);
+    if (!any) return true;
+    for (i = from; i < path.size(); ++i) {
+        if (unsafe_byte(path[i])) path[i] = '_';
+    }
+    return false;
 }
 
 // Paths longer than the platform's path limit are shown shortened in their middle, so

@@ -299,6 +299,46 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{"orphan", 0, 1, 0x02, "orphan long-name slots"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Characters of a long name that would break a map record or a path are shown as "_",
+// with one warning; the characters around them, and every other character, stay. At the
+// name's first, tenth and last character (its last slot's fifth): \x01 \x1F " / \ DEL, and
+// space ! # . 0 [ ~ é.
+TEST_F(DamagedVolume, CharactersAMapCannotHoldAreShownAsUnderscores) {
+    const std::string name = "Long name file.txt";
+    const std::size_t short_entry = entry("LONGNA~1TXT");
+    struct Place {
+        std::size_t at;    // in the name
+        std::size_t slot;  // 1 for characters 1 to 13, 2 for 14 to 18
+        std::size_t unit;  // of that slot
+    };
+    for (const Place p : {Place{0, 1, 0}, Place{9, 1, 9}, Place{17, 2, 4}}) {
+        for (const std::uint16_t unit :
+             {0x01, 0x1F, 0x22, 0x2F, 0x5C, 0x7F, 0x20, 0x21, 0x23, 0x2E, 0x30, 0x5B, 0x7E, 0xE9}) {
+            SCOPED_TRACE(testing::Message() << "character " << p.at << " = " << unit);
+            static constexpr std::size_t offsets[13] = {1,  3,  5,  7,  9,  14, 16,
+                                                        18, 20, 22, 24, 28, 30};
+            Bytes b = bytes();
+            put16(b, short_entry - 32 * p.slot + offsets[p.unit], unit);
+            const bool unsafe =
+                unit < 0x20 || unit == '"' || unit == '/' || unit == '\\' || unit == 0x7F;
+            const std::string shown = unsafe         ? std::string("_")
+                                      : unit == 0xE9 ? std::string("\xC3\xA9")
+                                                     : std::string(1, static_cast<char>(unit));
+            const std::string path = "\\" + name.substr(0, p.at) + shown + name.substr(p.at + 1);
+            Scanned s = scan(b);
+            ASSERT_EQ(s.status, 0);
+            const test::MapEntry* e = s.map.find(path);
+            ASSERT_NE(e, nullptr) << path;
+            EXPECT_EQ(e->clusters, chain("/Long name file.txt"));
+            const bool warned =
+                s.warnings.find("characters of the name that a map cannot hold are shown as _") !=
+                std::string::npos;
+            EXPECT_EQ(warned, unsafe) << s.warnings;
+            expect_rest_of_tree(s.map);
+        }
+    }
+}
+
 TEST_F(DamagedVolume, DifferingFatCopiesUseTheFirst) {
     Bytes b = bytes();
     const auto& a = chain("/A.TXT");
