@@ -67,9 +67,9 @@ void DriveCatalog::apply(std::vector<Drive> table, const std::string& keep) {
     const bool map_only = before && before->origin == DriveOrigin::map_only;
     drives_ = std::move(table);
     if (map_only && !find(keep)) insert_by_letter(drives_, map_only_drive(keep[0]));
-    if (const std::string why = remember_device_letters(sources_->added_file, drives_);
-        !why.empty())
-        std::cerr << "mirelt95: the devices' letters are not kept: " << why << '\n';
+    if (const Result<> kept = remember_device_letters(sources_->added_file, drives_); !kept)
+        std::cerr << "mirelt95: the devices' letters are not kept: " << kept.error().message
+                  << '\n';
 }
 
 void DriveCatalog::refresh(const std::string& keep) {

@@ -71,8 +71,8 @@ ImageAddition add_image_drive(const std::string& path, const std::vector<Drive>&
         added.message = refusal(path, "ドライブを記録する設定フォルダが分かりません。");
         return added;
     }
-    if (std::string why = append_added_drive(conf, line); !why.empty()) {
-        added.message = refusal(path, why);
+    if (const Result<> appended = append_added_drive(conf, line); !appended) {
+        added.message = refusal(path, appended.error().message);
         return added;
     }
     added.letter = letter;

@@ -39,8 +39,7 @@ std::string udev_unescape(std::string_view text) {
 std::optional<std::string> udev_label_bytes(const std::string& udev_dir, unsigned major,
                                             unsigned minor) {
     const std::string entry = udev_dir + "/b" + std::to_string(major) + ":" + std::to_string(minor);
-    std::string why;
-    const std::optional<std::string> text = read_regular_file(entry, kMaxEntryBytes, why);
+    const Result<std::string> text = read_regular_file(entry, kMaxEntryBytes);
     if (!text) return std::nullopt;
     constexpr std::string_view key = "E:ID_FS_LABEL_ENC=";
     std::size_t at = 0;

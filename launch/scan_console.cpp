@@ -263,13 +263,12 @@ void ScanConsole::stay_open() {
     close_->setFocus(Qt::OtherFocusReason);
 }
 
-QString ScanConsole::save_to(const QString& path) const {
+Result<> ScanConsole::save_to(const QString& path) const {
     QString text = view_->toPlainText();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
     const QByteArray bytes = text.toUtf8();
-    return QString::fromStdString(
-        replace_file(QFile::encodeName(path).toStdString(),
-                     std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+    return replace_file(QFile::encodeName(path).toStdString(),
+                        std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 void ScanConsole::ask_save() {
@@ -278,10 +277,10 @@ void ScanConsole::ask_save() {
         QStringLiteral("ログファイル(*.log);;テキストファイル(*.txt);;すべてのファイル(*)"),
         nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
-    const QString why = save_to(path);
-    if (!why.isEmpty())
+    if (const Result<> saved = save_to(path); !saved)
         QMessageBox::warning(this, QStringLiteral("Mirelt95"),
-                             path + QStringLiteral(" に保存できませんでした。\n") + why);
+                             path + QStringLiteral(" に保存できませんでした。\n") +
+                                 QString::fromStdString(saved.error().message));
 }
 
 void ScanConsole::closeEvent(QCloseEvent* event) {

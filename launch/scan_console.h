@@ -15,6 +15,7 @@
 
 #include "launch/child_process.h"
 #include "launch/progress_report.h"
+#include "platform/result.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -50,8 +51,8 @@ class ScanConsole : public QWidget {
     bool staying() const { return staying_; }
     // The scanner has ended: the clock stops, and a scan that succeeded fills the bar.
     void scan_ended(bool succeeded);
-    // Writes the text (UTF-8); "" on success, else why it failed.
-    QString save_to(const QString& path) const;
+    // Writes the text (UTF-8).
+    Result<> save_to(const QString& path) const;
 
     QPushButton* cancel_button() const { return cancel_; }
     QPushButton* close_button() const { return close_; }

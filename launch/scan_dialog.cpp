@@ -149,8 +149,8 @@ void ScanDialog::command1_click() {
     }
     // The user's data folder is made on first use.
     const std::string map_dir = output_dir(state_.texts);
-    if (const std::string error = make_folder(map_dir); !error.empty()) {
-        message(error);
+    if (const Result<> made = make_folder(map_dir); !made) {
+        message(made.error().message);
         return;
     }
     scanning_ = true;

@@ -74,25 +74,24 @@ std::vector<RememberedDevice> parse_remembered_devices(std::string_view text) {
 }
 
 std::vector<RememberedDevice> read_remembered_devices(const std::string& conf) {
-    std::string why;
-    const std::optional<std::string> text = read_regular_file(conf, kMaxConfigBytes, why);
+    const Result<std::string> text = read_regular_file(conf, kMaxConfigBytes);
     return text ? parse_remembered_devices(*text) : std::vector<RememberedDevice>{};
 }
 
-std::string append_added_drive(const std::string& conf, const std::string& line) {
+Result<> append_added_drive(const std::string& conf, const std::string& line) {
     const std::filesystem::path folder = std::filesystem::path(conf).parent_path();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return folder.string() + ": " + error.message();
-    std::string why;
-    std::optional<std::string> text = read_regular_file(conf, kMaxConfigBytes, why);
-    if (!why.empty()) return conf + ": " + why;
-    if (!text) text.emplace();
+    if (error) return Error{error.value(), folder.string() + ": " + error.message()};
+    Result<std::string> read = read_regular_file(conf, kMaxConfigBytes);
+    if (!read && !nothing_at_path(read.error()))
+        return Error{read.error().code, conf + ": " + read.error().message};
+    std::string text = read ? std::move(read).value() : std::string();
     // A last line without its end would run into the new one.
-    if (!text->empty() && text->back() != '\n') *text += '\n';
-    *text += line;
-    if (text->back() != '\n') *text += '\n';
-    return replace_file(conf, *text);
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += line;
+    if (text.back() != '\n') text += '\n';
+    return replace_file(conf, text);
 }
 
 }  // namespace mirelt

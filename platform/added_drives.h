@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace mirelt {
 
 // `drive g: file="/abs/path.img"` with " partition=1" when partition is 1. Empty when
@@ -32,8 +34,8 @@ std::vector<RememberedDevice> parse_remembered_devices(std::string_view text);
 std::vector<RememberedDevice> read_remembered_devices(const std::string& conf);
 
 // Adds the line at the end of conf, creating its folder: the file is written whole and
-// replaced at once, every line ended. Returns "" or why it failed; a conf that is not a
-// regular file (a FIFO, a device) is refused.
-std::string append_added_drive(const std::string& conf, const std::string& line);
+// replaced at once, every line ended. A conf that is not a regular file (a FIFO, a device)
+// is refused.
+Result<> append_added_drive(const std::string& conf, const std::string& line);
 
 }  // namespace mirelt

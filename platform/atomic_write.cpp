@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 namespace mirelt {
 
@@ -142,73 +141,78 @@ void TempFile::forget_name() {
     g_named_set = 0;
 }
 
-int TempFile::write(std::string_view bytes) {
-    if (fd_ < 0) return error_ ? error_ : EBADF;
+Result<> TempFile::made() const {
+    if (fd_ < 0) return system_error(error_ ? error_ : EBADF);
+    return {};
+}
+
+Result<> TempFile::write(std::string_view bytes) {
+    if (Result<> ready = made(); !ready) return ready;
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
+        if (n < 0) return system_error(errno);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return 0;
+    return {};
 }
 
-int TempFile::give_name() {
+Result<> TempFile::give_name() {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string suffix = random_suffix();
-        if (suffix.empty()) return errno;
+        if (suffix.empty()) return system_error(errno);
         std::string temp = folder_ + "." + name_ + "." + suffix;
         const TerminationHeld held;
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             temp_ = std::move(temp);
             remember_name(temp_);
-            return 0;
+            return {};
         }
-        if (errno != EEXIST) return errno;
+        if (errno != EEXIST) return system_error(errno);
     }
-    return EEXIST;
+    return system_error(EEXIST);
 }
 
-int TempFile::commit(mode_t mode, bool sync) {
-    if (fd_ < 0) return error_ ? error_ : EBADF;
-    if (::fchmod(fd_, mode) != 0) return errno;
-    if (sync && ::fsync(fd_) != 0) return errno;
+Result<> TempFile::commit(mode_t mode, bool sync) {
+    if (Result<> ready = made(); !ready) return ready;
+    if (::fchmod(fd_, mode) != 0) return system_error(errno);
+    if (sync && ::fsync(fd_) != 0) return system_error(errno);
     if (temp_.empty()) {
-        if (const int err = give_name()) return err;
+        if (Result<> named = give_name(); !named) return named;
     }
     // Closed only after the rename: the lock shows a later writer that this one lives.
-    if (::rename(temp_.c_str(), path_.c_str()) != 0) return errno;
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) return system_error(errno);
     committed_ = true;
     forget_name();
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) return errno;
-    return 0;
+    if (::close(fd) != 0 && errno != EINTR) return system_error(errno);
+    return {};
 }
 
-std::string replace_file(const std::string& path, std::string_view bytes) {
+Result<> replace_file(const std::string& path, std::string_view bytes) {
     const PathState at = what_is_at(path);
     // The commonest causes in the user's language; the system's words for the rest.
-    if (at.holds == PathHolds::folder) return "同じ名前のフォルダがあります。";
+    if (at.holds == PathHolds::folder) return Error{0, "同じ名前のフォルダがあります。"};
     std::string folder, name;
     split(path, folder, name);
     const std::string dir = folder.empty() ? "." : folder;
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return "保存先のフォルダがありません。";
-    if (at.holds == PathHolds::other) return "同じ名前の特殊なファイル（デバイスなど）があります。";
+        return Error{0, "保存先のフォルダがありません。"};
+    if (at.holds == PathHolds::other)
+        return Error{0, "同じ名前の特殊なファイル（デバイスなど）があります。"};
     if (at.holds == PathHolds::regular && ::access(path.c_str(), W_OK) != 0)
-        return "ファイルが書き込み禁止になっています。";
-    if (::access(dir.c_str(), W_OK) != 0) return "保存先のフォルダに書き込む権限がありません。";
+        return Error{0, "ファイルが書き込み禁止になっています。"};
+    if (::access(dir.c_str(), W_OK) != 0)
+        return Error{0, "保存先のフォルダに書き込む権限がありません。"};
     remove_left_temp_files(path);
     // A file that is replaced keeps its permissions.
     const mode_t mode = at.holds == PathHolds::regular ? at.mode & 07777 : new_file_mode();
     TempFile file(path);
-    int err = file.error();
-    if (err == 0) err = file.write(bytes);
-    if (err == 0) err = file.commit(mode);
-    return err == 0 ? std::string() : std::string(std::strerror(err));
+    Result<> written = file.write(bytes);
+    return written ? file.commit(mode) : written;
 }
 
 int remove_left_temp_files(const std::string& path) {

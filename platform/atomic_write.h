@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace mirelt {
 
 // What is at a path, a symbolic link not followed.
@@ -32,21 +34,21 @@ mode_t new_file_mode();
 
 class TempFile {
   public:
-    // Makes the temporary file for `path`; error() is the errno when that failed.
+    // Makes the temporary file for `path`; made() says why when that failed.
     explicit TempFile(std::string path);
     ~TempFile();  // removes the temporary file unless committed
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    int error() const { return error_; }
-    // 0, or the errno of the failed write.
-    int write(std::string_view bytes);
-    // Gives the file `mode`, writes it out (unless !sync), closes it and renames it over the path.
-    // 0, or the errno of the step that failed.
-    int commit(mode_t mode, bool sync = true);
+    Result<> made() const;
+    // Fails with the errno of the failed write.
+    Result<> write(std::string_view bytes);
+    // Gives the file `mode`, writes it out (unless !sync), closes it and renames it over the
+    // path; fails with the errno of the step that failed.
+    Result<> commit(mode_t mode, bool sync = true);
 
   private:
-    int give_name();
+    Result<> give_name();
     void forget_name();
 
     std::string path_;
@@ -59,8 +61,8 @@ class TempFile {
 };
 
 // Writes `bytes` to `path` through a TempFile: a regular file there keeps its mode, a new
-// one gets new_file_mode(). "" on success, else why not in the user's language.
-std::string replace_file(const std::string& path, std::string_view bytes);
+// one gets new_file_mode(). A failure says why in the user's language.
+Result<> replace_file(const std::string& path, std::string_view bytes);
 
 // Removes what writers of `path` that were killed left in its folder: this user's regular
 // files under the temporary names a TempFile of `path` gives, that no writer holds.

@@ -266,7 +266,7 @@ std::vector<Drive> build_drive_table(const DriveSources& sources,
     return table.sorted();
 }
 
-std::string remember_device_letters(const std::string& conf, const std::vector<Drive>& drives) {
+Result<> remember_device_letters(const std::string& conf, const std::vector<Drive>& drives) {
     if (conf.empty()) return {};
     const std::vector<RememberedDevice> remembered = read_remembered_devices(conf);
     std::string lines;
@@ -275,7 +275,8 @@ std::string remember_device_letters(const std::string& conf, const std::vector<D
             continue;
         lines += remembered_device_line({drive.letter, drive.uuid, drive.size});
     }
-    return lines.empty() ? std::string() : append_added_drive(conf, lines);
+    if (lines.empty()) return {};
+    return append_added_drive(conf, lines);
 }
 
 bool is_drive_designator(std::string_view text) {

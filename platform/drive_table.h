@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/mtools_config.h"
+#include "platform/result.h"
 
 namespace mirelt {
 
@@ -78,8 +79,8 @@ std::vector<Drive> build_drive_table(const DriveSources& sources,
 bool is_drive_designator(std::string_view text);
 
 // Remembers in `conf` (the added file) the letter of each listed device of the table
-// with a UUID that it does not remember yet. Returns "" or why it could not.
-std::string remember_device_letters(const std::string& conf, const std::vector<Drive>& drives);
+// with a UUID that it does not remember yet.
+Result<> remember_device_letters(const std::string& conf, const std::vector<Drive>& drives);
 
 // Case-insensitive lookup by "x:" or "x"; nullptr when absent.
 const Drive* find_drive(const std::vector<Drive>& drives, std::string_view designator);

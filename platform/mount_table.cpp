@@ -52,8 +52,8 @@ std::vector<FatMount> read_fat_mounts(const std::string& path) {
     std::vector<FatMount> mounts;
     // A machine with thousands of mounts has a table of a few MiB.
     constexpr std::size_t kMaxTableBytes = std::size_t{64} << 20;
-    std::string why;
-    std::istringstream in(read_regular_file(path, kMaxTableBytes, why).value_or(std::string()));
+    Result<std::string> text = read_regular_file(path, kMaxTableBytes);
+    std::istringstream in(text ? std::move(text).value() : std::string());
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);

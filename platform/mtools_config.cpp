@@ -214,12 +214,12 @@ class DriveCollector {
     bool expect_name_ = false;
 };
 
-// The text of a configuration file, or nothing (with a line on `warnings` unless the
-// file is simply missing).
-std::optional<std::string> read_config_text(const std::string& path, std::ostream& warnings) {
-    std::string why;
-    std::optional<std::string> text = read_regular_file(path, kMaxConfigBytes, why);
-    if (!why.empty()) warnings << path << ": " << why << "; the drives it names are not used\n";
+// The text of a configuration file; a failure is told on `warnings` unless the file is
+// simply missing.
+Result<std::string> read_config_text(const std::string& path, std::ostream& warnings) {
+    Result<std::string> text = read_regular_file(path, kMaxConfigBytes);
+    if (!text && !nothing_at_path(text.error()))
+        warnings << path << ": " << text.error().message << "; the drives it names are not used\n";
     return text;
 }
 
@@ -249,7 +249,7 @@ std::optional<ConfiguredDrive> parse_mtools_line(std::string_view line,
 
 std::vector<ConfiguredDrive> read_mtools_config(const std::string& path, std::ostream& warnings,
                                                 std::vector<DriveLineFault>* faults) {
-    const std::optional<std::string> text = read_config_text(path, warnings);
+    const Result<std::string> text = read_config_text(path, warnings);
     if (!text) return {};
     std::size_t first_new = faults ? faults->size() : 0;
     auto drives = parse_mtools_config(*text, folder_of(path), faults);

@@ -36,8 +36,9 @@ std::string writable_folder(const std::string& app_dir) {
     return user_data_folder();
 }
 
-std::string make_folder(const std::string& folder) {
-    if (folder.empty()) return "書き込むフォルダが決まりません (HOME が設定されていません)。";
+Result<> make_folder(const std::string& folder) {
+    if (folder.empty())
+        return Error{0, "書き込むフォルダが決まりません (HOME が設定されていません)。"};
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::is_directory(folder, ec)) return {};
@@ -45,7 +46,7 @@ std::string make_folder(const std::string& folder) {
     const mode_t old_mask = ::umask(077);
     fs::create_directories(folder, ec);
     ::umask(old_mask);
-    if (ec) return "フォルダ " + folder + " を作れません。\n" + ec.message();
+    if (ec) return Error{ec.value(), "フォルダ " + folder + " を作れません。\n" + ec.message()};
     return {};
 }
 

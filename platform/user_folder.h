@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/result.h"
+
 namespace mirelt {
 
 // $XDG_DATA_HOME/mirelt95 when that variable holds an absolute path, otherwise
@@ -15,8 +17,8 @@ std::string user_data_folder();
 // app_dir when the current user may create files in it, otherwise user_data_folder().
 std::string writable_folder(const std::string& app_dir);
 
-// Creates folder and its missing parents (only the user may enter those it makes).
-// Returns an empty string on success, otherwise a message naming the folder and why.
-std::string make_folder(const std::string& folder);
+// Creates folder and its missing parents (only the user may enter those it makes). A
+// failure's message names the folder and why.
+Result<> make_folder(const std::string& folder);
 
 }  // namespace mirelt

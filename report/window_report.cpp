@@ -165,10 +165,10 @@ int report_window(const Options& options, std::ostream& out, std::ostream& err,
 
     int status = shown.message ? 1 : 0;
     if (!options.map_bmp.empty()) {
-        const std::string why =
+        const Result<> written =
             write_bmp24(window.picture(1).surface().logical_image(), options.map_bmp);
-        if (!why.empty()) {
-            err << "mirelt-report: " << options.map_bmp << ": " << why << '\n';
+        if (!written) {
+            err << "mirelt-report: " << options.map_bmp << ": " << written.error().message << '\n';
             status = 2;
         }
     }

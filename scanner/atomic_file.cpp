@@ -25,7 +25,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     check_path();
     remove_left_temp_files(path_);
     file_.emplace(path_);
-    if (file_->error() != 0) fail(file_->error());
+    if (const Result<> made = file_->made(); !made) fail(made.error().code);
 }
 
 void AtomicFile::fail(int err) const {
@@ -33,14 +33,14 @@ void AtomicFile::fail(int err) const {
 }
 
 void AtomicFile::write(std::string_view bytes) {
-    if (const int err = file_->write(bytes)) fail(err);
+    if (const Result<> written = file_->write(bytes); !written) fail(written.error().code);
 }
 
 void AtomicFile::commit() {
     // Looked at again: the path may have changed during the scan. A replaced map keeps
     // its mode. A map is not synced: a scan is repeated more cheaply than it is waited on.
     const mode_t mode = check_path().value_or(new_file_mode());
-    if (const int err = file_->commit(mode, false)) fail(err);
+    if (const Result<> done = file_->commit(mode, false); !done) fail(done.error().code);
 }
 
 }  // namespace mirelt

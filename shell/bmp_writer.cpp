@@ -70,15 +70,15 @@ QByteArray encode_bmp24(const QImage& image) {
     return out;
 }
 
-std::string write_bmp24(const QImage& image, const std::string& path) {
-    if (image.isNull()) return "保存する画像がありません。";
+Result<> write_bmp24(const QImage& image, const std::string& path) {
+    if (image.isNull()) return Error{0, "保存する画像がありません。"};
     QByteArray bytes;
     try {
         bytes = encode_bmp24(image);
     } catch (const std::bad_alloc&) {
-        return "メモリが足りないため、BMP ファイルにできません。";
+        return Error{0, "メモリが足りないため、BMP ファイルにできません。"};
     }
-    if (bytes.isEmpty()) return "画像が大きすぎて BMP ファイルにできません。";
+    if (bytes.isEmpty()) return Error{0, "画像が大きすぎて BMP ファイルにできません。"};
     return replace_file(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <string>
 
+#include "platform/result.h"
+
 class QImage;
 
 namespace mirelt {
@@ -16,7 +18,7 @@ QByteArray encode_bmp24(const QImage& image);
 // Writes the file (UTF-8 path) so that a failure leaves any earlier file of that name
 // intact; a file that is replaced keeps its permissions, and a symbolic link at the path
 // is replaced by the file, its target left untouched. A directory, device, FIFO or socket
-// at the path is refused. Returns "" on success, else why it failed.
-std::string write_bmp24(const QImage& image, const std::string& path);
+// at the path is refused.
+Result<> write_bmp24(const QImage& image, const std::string& path);
 
 }  // namespace mirelt

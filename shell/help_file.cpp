@@ -202,11 +202,12 @@ LoadedHelp load_help_file(const std::string& app_dir) {
         return {std::nullopt, "ヘルプファイル " + expected + " が見つかりません。"};
     }
     // Read only when a regular file, opened without waiting on a FIFO.
-    std::string why;
-    const std::optional<std::string> text = read_regular_file(path, kMaxHelpBytes, why);
+    const Result<std::string> text = read_regular_file(path, kMaxHelpBytes);
     if (!text)
-        return {std::nullopt, "ヘルプファイル " + path + " を読めません。\n" +
-                                  (why.empty() ? std::string("No such file or directory") : why)};
+        return {std::nullopt,
+                "ヘルプファイル " + path + " を読めません。\n" +
+                    (nothing_at_path(text.error()) ? std::string("No such file or directory")
+                                                   : text.error().message)};
     const QByteArray bytes(text->data(), static_cast<qsizetype>(text->size()));
     QString error;
     std::optional<HelpFile> help = parse_help_file(bytes, &error);

@@ -64,13 +64,14 @@ BmpSaveResult save_map_picture(AppState& state, UserDialogs& dialogs, const QIma
         return BmpSaveResult::declined;
     const std::string file = in_output_dir(output_dir(state.texts), work_str);
     // The user's data folder is made on first use.
-    if (const std::string error = make_folder(output_dir(state.texts)); !error.empty()) {
-        dialogs.message_box(error);
+    if (const Result<> made = make_folder(output_dir(state.texts)); !made) {
+        dialogs.message_box(made.error().message);
         return BmpSaveResult::failed;
     }
-    const std::string error = write_bmp24(picture1, file);
-    if (error.empty()) return BmpSaveResult::saved;
-    dialogs.message_box("BMPファイル " + file + " に保存できませんでした。\n" + error);
+    const Result<> written = write_bmp24(picture1, file);
+    if (written) return BmpSaveResult::saved;
+    dialogs.message_box("BMPファイル " + file + " に保存できませんでした。\n" +
+                        written.error().message);
     return BmpSaveResult::failed;
 }
 
@@ -109,7 +110,8 @@ void MenuCommandHandler::dsp_clust() {
     std::string start = map_dir_;
     if (start.empty()) {
         start = output_dir(state_.texts);
-        make_folder(start);  // if it cannot be made, the dialog opens elsewhere
+        // If it cannot be made, the dialog opens elsewhere.
+        static_cast<void>(make_folder(start));
     }
     const std::string path = ask_map_file(dialogs_, targets_.initial, targets_.disp_map, start);
     if (!path.empty()) map_dir_ = std::filesystem::path(path).parent_path().string();

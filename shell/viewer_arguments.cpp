@@ -15,9 +15,9 @@ namespace {
 // (a digit, "/", a drive letter, ":") is a map whatever its name.
 // Only a regular file is looked at, opened without waiting on a FIFO.
 bool starts_with_header_record(const std::string& path) {
-    std::string why;
-    const int fd = open_regular_file(path, why);
-    if (fd < 0) return false;
+    const Result<int> opened = open_regular_file(path);
+    if (!opened) return false;
+    const int fd = *opened;
     char head[4] = {};
     const bool read = ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
     ::close(fd);

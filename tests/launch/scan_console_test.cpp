@@ -15,9 +15,11 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 #include <functional>
 #include <string>
 
+#include "tests/support/failure_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -149,7 +151,7 @@ TEST_P(ConsoleSave, ReplacesOnlyARegularFileOrALinkItself) {
     console.append(OutputStream::out, "C: 12 entries");
     console.flush();
 
-    const QString why = console.save_to(QString::fromStdString(path));
+    const std::string why = test::failure_text(console.save_to(QString::fromStdString(path)));
     EXPECT_EQ(test::read_file(target), "keep me") << "a link's target is never written";
     struct stat after {};
     ASSERT_EQ(::lstat(path.c_str(), &after), 0);
@@ -158,8 +160,8 @@ TEST_P(ConsoleSave, ReplacesOnlyARegularFileOrALinkItself) {
         EXPECT_TRUE(S_ISREG(after.st_mode));
         EXPECT_EQ(test::read_file(path), "C: 12 entries\n");
     } else {
-        EXPECT_FALSE(why.isEmpty());
-        EXPECT_EQ(why.count('\n'), 0) << "one message: " << why.toStdString();
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(std::count(why.begin(), why.end(), '\n'), 0) << "one message: " << why;
         EXPECT_EQ(after.st_mode, before.st_mode) << "what was there stays";
         EXPECT_EQ(after.st_rdev, before.st_rdev);
     }

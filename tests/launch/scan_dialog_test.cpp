@@ -28,6 +28,7 @@
 #include "launch/scan_messages.h"
 #include "tests/launch/console_closer.h"
 #include "tests/launch/scan_test_support.h"
+#include "tests/support/failure_text.h"
 
 namespace mirelt {
 namespace {
@@ -593,7 +594,7 @@ TEST_F(ScanDialogTest, ConsoleStaysWithWarningsAndTheLoadWaitsForItsClose) {
     test::place_stand_in(tmp.path(), warning);
     const std::string saved = tmp.path() + "/output.txt";
     int loads_while_open = -1;
-    QString save_error = "not saved";
+    std::string save_error = "not saved";
     bool selectable = false, cancel_hidden = false;
     QTimer poll;
     poll.setInterval(10);
@@ -608,7 +609,7 @@ TEST_F(ScanDialogTest, ConsoleStaysWithWarningsAndTheLoadWaitsForItsClose) {
         cancel_hidden = !console->cancel_button()->isVisible() &&
                         console->save_button()->isVisible() &&
                         console->close_button()->text() == "閉じる";
-        save_error = console->save_to(QString::fromStdString(saved));
+        save_error = test::failure_text(console->save_to(QString::fromStdString(saved)));
         console->close_button()->click();
     });
     poll.start();

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/drive_table.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -31,7 +32,7 @@ TEST_P(AddedDrives, WriteTheWholeFileWithEveryLineEnded) {
     }
     struct stat before {};
     ::lstat(conf.c_str(), &before);
-    const std::string why = append_added_drive(conf, kNew);
+    const std::string why = test::failure_text(append_added_drive(conf, kNew));
     if (!GetParam().after) {
         EXPECT_NE(why, "");
         struct stat after {};
@@ -70,7 +71,7 @@ TEST(AddedDrives, ADriveAddedAfterALastLineWithoutItsEndKeepsBoth) {
     test::TempDir dir;
     const std::string g = dir.write("g.img", "x"), h = dir.write("h.img", "x");
     const std::string conf = dir.write("drives.conf", "drive g: file=\"" + g + "\"");
-    ASSERT_EQ(append_added_drive(conf, added_drive_line('h', h, 0)), "");
+    ASSERT_EQ(test::failure_text(append_added_drive(conf, added_drive_line('h', h, 0))), "");
     DriveSources sources;
     sources.added_file = conf;
     const std::vector<Drive> drives = build_drive_table(sources);

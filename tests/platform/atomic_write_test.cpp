@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "tests/support/child.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -40,7 +41,7 @@ TEST_P(ReplaceFile, ReplacesOnlyARegularFileOrALinkItself) {
     struct stat before {};
     ::lstat(path.c_str(), &before);
     const mode_t mask = ::umask(022);
-    const std::string why = replace_file(path, "new text\n");
+    const std::string why = test::failure_text(replace_file(path, "new text\n"));
     ::umask(mask);
 
     EXPECT_EQ(test::read_file(target), "keep me") << "a link's target is never written";
@@ -146,7 +147,7 @@ TEST(AtomicWrite, ALinkPlantedInAStickyFolderByAnotherUserNeverReachesItsTarget)
         " --clear-groups ln -s '" + target + "' '" + link + "'");
     ASSERT_EQ(planted.status, 0) << planted.out;
 
-    const int status = as_user(kVictim, [&] { return replace_file(link, "scan log\n").empty(); });
+    const int status = as_user(kVictim, [&] { return replace_file(link, "scan log\n").ok(); });
     EXPECT_EQ(status, 0) << "the save is refused";
     EXPECT_EQ(test::read_file(target), "the victim's notes");
     struct stat st {};

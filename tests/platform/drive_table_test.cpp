@@ -9,6 +9,7 @@
 
 #include "platform/added_drives.h"
 #include "platform/mount_table.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -227,7 +228,7 @@ TEST_F(DriveTable, DevicesKeepTheirLettersAcrossRuns) {
             shown += d.origin == DriveOrigin::listed ? d.file.substr(d.file.size() - 1) : "-";
         }
         EXPECT_EQ(shown, run.expected);
-        EXPECT_EQ(remember_device_letters(conf, drives), "");
+        EXPECT_EQ(test::failure_text(remember_device_letters(conf, drives)), "");
     }
     // Each device once, with the letter it first got; mtools reads the lines as comments.
     EXPECT_EQ(test::read_file(conf),

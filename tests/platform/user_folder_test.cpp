@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/failure_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -97,7 +98,7 @@ TEST(MakeFolder, MakesTheFolderAndItsParentsForTheUserOnly) {
     const std::string folder = dir.path() + "/a/b/mirelt95";
     const mode_t mask_before = ::umask(022);
     ::umask(mask_before);
-    EXPECT_EQ(make_folder(folder), "");
+    EXPECT_EQ(test::failure_text(make_folder(folder)), "");
     const mode_t mask_after = ::umask(022);
     ::umask(mask_after);
     EXPECT_EQ(mask_after, mask_before) << "the process's own mask is as it was";
@@ -107,15 +108,15 @@ TEST(MakeFolder, MakesTheFolderAndItsParentsForTheUserOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat((dir.path() + "/a").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(make_folder(folder), "") << "an existing folder is fine";
+    EXPECT_EQ(test::failure_text(make_folder(folder)), "") << "an existing folder is fine";
 }
 
 TEST(MakeFolder, FailureNamesTheFolder) {
     test::TempDir dir;
     const std::string file = dir.write("plain", "x");
-    const std::string message = make_folder(file + "/mirelt95");
+    const std::string message = test::failure_text(make_folder(file + "/mirelt95"));
     EXPECT_NE(message.find(file + "/mirelt95"), std::string::npos) << message;
-    EXPECT_NE(make_folder("").find("HOME"), std::string::npos);
+    EXPECT_NE(test::failure_text(make_folder("")).find("HOME"), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "shell/bmp_writer.h"
+#include "tests/support/failure_text.h"
 
 namespace mirelt {
 namespace {
@@ -73,7 +74,7 @@ TEST(BmpEncoder, NullImageGivesNothing) {
     EXPECT_TRUE(encode_bmp24(QImage()).isEmpty());
     QTemporaryDir dir;
     const std::string path = QDir(dir.path()).filePath("x.bmp").toStdString();
-    EXPECT_FALSE(write_bmp24(QImage(), path).empty());
+    EXPECT_FALSE(write_bmp24(QImage(), path).ok());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
 }
 
@@ -97,7 +98,7 @@ TEST(BmpWriter, FileOpensInImageMagickWithTheSamePixels) {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("ドライブ C.bmp"));
     const QImage image = gradient(13, 5);
-    ASSERT_EQ(write_bmp24(image, path.toStdString()), "");
+    ASSERT_EQ(test::failure_text(write_bmp24(image, path.toStdString())), "");
 
     QProcess id;
     id.start(identify, {QStringLiteral("-format"), QStringLiteral("%m %w %h %[channels]"), path});
@@ -124,8 +125,8 @@ TEST(BmpWriter, FileOpensInImageMagickWithTheSamePixels) {
 TEST(BmpWriter, ReplacesAnOlderFileOnlyWhenComplete) {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("Drive_C.bmp"));
-    ASSERT_EQ(write_bmp24(gradient(4, 4), path.toStdString()), "");
-    ASSERT_EQ(write_bmp24(gradient(9, 2), path.toStdString()), "");
+    ASSERT_EQ(test::failure_text(write_bmp24(gradient(4, 4), path.toStdString())), "");
+    ASSERT_EQ(test::failure_text(write_bmp24(gradient(9, 2), path.toStdString())), "");
     QImage back(path);
     EXPECT_EQ(back.size(), QSize(9, 2));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Drive_C.bmp")})
@@ -155,7 +156,7 @@ TEST_P(SavePaths, ReplaceOnlyWhatIsTheirs) {
     }
     GetParam().make(dir, path);
     const mode_t mask = ::umask(022);
-    const std::string why = write_bmp24(gradient(5, 3), path);
+    const std::string why = test::failure_text(write_bmp24(gradient(5, 3), path));
     ::umask(mask);
 
     QFile t(QString::fromStdString(target));

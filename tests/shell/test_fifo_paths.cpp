@@ -9,12 +9,12 @@
 
 #include <functional>
 
+#include "drives/drive_access.h"
+#include "drives/mount_watcher.h"
 #include "platform/added_drives.h"
 #include "platform/drive_table.h"
 #include "platform/mount_table.h"
-#include "drives/drive_access.h"
 #include "shell/help_file.h"
-#include "drives/mount_watcher.h"
 #include "shell/viewer_arguments.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         FifoCase{"DrivesConfAdd", "drives.conf",
                  [](const std::string& fifo, const std::string& folder) {
                      const std::string image = folder + "/d.img";
-                     return !append_added_drive(fifo, added_drive_line('d', image, 0)).empty();
+                     return !append_added_drive(fifo, added_drive_line('d', image, 0)).ok();
                  }},
         FifoCase{"MountTable", "mounts",
                  [](const std::string& fifo, const std::string&) {

@@ -17,6 +17,7 @@
 #include "shell/main_window.h"
 #include "shell/map_pointer.h"
 #include "stats/owner_text.h"
+#include "tests/support/failure_text.h"
 
 namespace mirelt {
 namespace {
@@ -224,7 +225,7 @@ TEST_P(Pointer, AClickOutlinesTheChainOverTheMapOnly) {
     const QImage logical_before = map().surface().logical_image();
     const std::string bmp_before = (dir.path() + "/before.bmp").toStdString();
     const std::string bmp_after = (dir.path() + "/after.bmp").toStdString();
-    ASSERT_EQ(write_bmp24(logical_before, bmp_before), "");
+    ASSERT_EQ(test::failure_text(write_bmp24(logical_before, bmp_before)), "");
     const QImage shown_before = map().grab().toImage();
 
     QTest::mouseClick(&map(), Qt::LeftButton, {}, centre_of(41));
@@ -233,7 +234,7 @@ TEST_P(Pointer, AClickOutlinesTheChainOverTheMapOnly) {
     const QImage shown_after = map().grab().toImage();
     EXPECT_NE(shown_after, shown_before) << "the outline shows";
     EXPECT_EQ(map().surface().image(), before) << "the picture itself is untouched";
-    ASSERT_EQ(write_bmp24(map().surface().logical_image(), bmp_after), "");
+    ASSERT_EQ(test::failure_text(write_bmp24(map().surface().logical_image(), bmp_after)), "");
     QFile a(QString::fromStdString(bmp_before)), b(QString::fromStdString(bmp_after));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());
