@@ -106,7 +106,7 @@ void MapPainter::setup_map() {
 
     const i64 height = g.height(total);
     // A header of so few (negative) clusters leaves a map without height.
-    if (height == 0) throw LoadFailure("map of no height");
+    if (height == 0) throw LoadError("map of no height");
     map.set_scale(0, 0, g.width(), static_cast<double>(height));
     top.set_scale(0, 0, g.large() ? 1060 : 128, 100);
     left.set_scale(0, 0, 100, static_cast<double>(height));

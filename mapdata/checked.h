@@ -1,7 +1,7 @@
 #pragma once
 
 // Checked 16- and 32-bit signed arithmetic: an overflow or a division by zero
-// ends the current load through LoadFailure, as the map format's integer types demand.
+// ends the current load through LoadError, as the map format's integer types demand.
 // Byte counts and an entry's size are 64-bit.
 
 #include <cmath>
@@ -19,7 +19,7 @@ using i64 = std::int64_t;
 template <typename T>
 T narrow_checked(long long v, const char* what) {
     if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) {
-        throw LoadFailure(std::string("overflow: ") + what);
+        throw LoadError(std::string("overflow: ") + what);
     }
     return static_cast<T>(v);
 }
@@ -57,36 +57,36 @@ inline i64 mul_wide(i32 a, i32 b) {
 
 // Integer division that truncates toward zero, and the remainder with the dividend's sign.
 inline i16 idiv16(i16 a, i16 b) {
-    if (b == 0) throw LoadFailure("division by zero");
+    if (b == 0) throw LoadError("division by zero");
     return to_i16(static_cast<long long>(a) / b);
 }
 inline i32 idiv32(i32 a, i32 b) {
-    if (b == 0) throw LoadFailure("division by zero");
+    if (b == 0) throw LoadError("division by zero");
     return to_i32(static_cast<long long>(a) / b);
 }
 inline i64 idiv64(i64 a, i64 b) {
-    if (b == 0) throw LoadFailure("division by zero");
-    if (b == -1 && a == std::numeric_limits<i64>::min()) throw LoadFailure("overflow: 64-bit");
+    if (b == 0) throw LoadError("division by zero");
+    if (b == -1 && a == std::numeric_limits<i64>::min()) throw LoadError("overflow: 64-bit");
     return a / b;
 }
 inline i64 mod64(i64 a, i64 b) {
-    if (b == 0) throw LoadFailure("division by zero");
+    if (b == 0) throw LoadError("division by zero");
     return b == -1 ? 0 : a % b;
 }
 inline i32 mod32(i32 a, i32 b) {
-    if (b == 0) throw LoadFailure("division by zero");
+    if (b == 0) throw LoadError("division by zero");
     return static_cast<i32>(static_cast<long long>(a) % b);
 }
 
 // Real to integer: nearest, ties to even; a value outside the target range fails.
 template <typename T>
 T round_checked(double v, const char* what) {
-    if (!std::isfinite(v)) throw LoadFailure(std::string("overflow: ") + what);
+    if (!std::isfinite(v)) throw LoadError(std::string("overflow: ") + what);
     const double r = std::nearbyint(v);  // default rounding mode: ties to even
     // The range is [-2^(n-1), 2^(n-1)): both bounds are exact doubles, where T's largest
     // value need not be (a 64-bit one rounds up to 2^63).
     const double bound = std::ldexp(1.0, std::numeric_limits<T>::digits);
-    if (r < -bound || r >= bound) throw LoadFailure(std::string("overflow: ") + what);
+    if (r < -bound || r >= bound) throw LoadError(std::string("overflow: ") + what);
     return static_cast<T>(r);
 }
 inline i16 round16(double v) {
@@ -102,7 +102,7 @@ inline i64 round64(double v) {
 // Real division that fails on a zero divisor, as the platform's "/" does.
 template <typename R>
 R fdiv(R a, R b) {
-    if (b == 0) throw LoadFailure("division by zero");
+    if (b == 0) throw LoadError("division by zero");
     return a / b;
 }
 

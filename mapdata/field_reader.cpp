@@ -50,7 +50,7 @@ FieldReader::~FieldReader() = default;
 
 std::size_t FieldReader::read_chunk(char* dst, std::size_t size) {
     in_.read(dst, static_cast<std::streamsize>(size));
-    if (in_.bad()) throw LoadFailure("read error");
+    if (in_.bad()) throw LoadError("read error");
     const auto n = static_cast<std::size_t>(in_.gcount());
     offset_ += n;
     return n;
@@ -87,7 +87,7 @@ void FieldReader::decide_encoding(std::size_t chunk_size) {
         if (offset_ != resume) {
             in_.clear();
             in_.seekg(static_cast<std::streamoff>(resume));
-            if (!in_) throw LoadFailure("cannot rewind the map file");
+            if (!in_) throw LoadError("cannot rewind the map file");
             offset_ = resume;
         }
     }
@@ -139,7 +139,7 @@ void FieldReader::take_until(std::string& field, bool quoted) {
         const char* const end = text_.data() + text_.size();
         const char* const p = find_delimiter(begin, end, quoted ? kQuote : kFieldSeparator);
         if (field.size() + static_cast<std::size_t>(p - begin) > kMaxFieldBytes) {
-            throw LoadFailure("field too long");
+            throw LoadError("field too long");
         }
         field.append(begin, p);
         pos_ += static_cast<std::size_t>(p - begin);
@@ -189,7 +189,7 @@ bool FieldReader::read_long_plain_number(std::int32_t& value) {
 }
 
 void FieldReader::read_field(std::string& field) {
-    if (at_end()) throw LoadFailure("the file ends inside a record");
+    if (at_end()) throw LoadError("the file ends inside a record");
     field_line_ = line_;
     field.clear();
     int c = peek();

@@ -38,7 +38,7 @@ class FieldReader {
 
     // `in` must be seekable. `on_progress` is called after each chunk read ahead to
     // decide the encoding, so that a caller can keep its user interface running through
-    // a long file. Read errors throw LoadFailure in every call below.
+    // a long file. Read errors throw LoadError in every call below.
     explicit FieldReader(std::istream& in, std::function<void()> on_progress = {});
     ~FieldReader();
     FieldReader(const FieldReader&) = delete;
@@ -48,7 +48,7 @@ class FieldReader {
     MapEncoding encoding() const { return encoding_; }
 
     bool at_end() { return peek() < 0; }
-    // Replaces `field` with the next field; at the end of the input it throws LoadFailure.
+    // Replaces `field` with the next field; at the end of the input it throws LoadError.
     void read_field(std::string& field);
     // Reads the next field as read_field would when it is one to nine digits and nothing
     // else (no blank, no quote) and its delimiter is already buffered, and gives its value;

@@ -2,7 +2,7 @@
 
 // What a load shows goes through three interfaces, so a load runs with the real window,
 // a test double or the report tool: the host window's services, the statistics panel and
-// the cluster map. Any operation may throw LoadFailure, which ends the load through its
+// the cluster map. Any operation may throw LoadError, which ends the load through its
 // failure path. Texts are UTF-8.
 
 #include <cstdint>
@@ -21,7 +21,7 @@ class LoadHost {
     virtual void process_events() = 0;
     virtual void set_caption(const std::string& caption) = 0;
     // Selects the drive (two characters, e.g. "C:", any case) in Drive2; a drive the
-    // system does not have throws LoadFailure.
+    // system does not have throws LoadError.
     virtual void select_drive(const std::string& drive) = 0;
 };
 

@@ -6,24 +6,27 @@
 
 namespace mirelt {
 
-// Raised anywhere inside a load (reader, arithmetic, painters, statistics);
-// disp_map catches it at its one failure path. The text is for diagnostics only
-// (LoadError): the user always sees the single load error message.
-class LoadFailure : public std::runtime_error {
+// How a load fails: raised anywhere inside a load (reader, arithmetic, painters,
+// statistics), caught by disp_map at its one failure path and kept there as the last
+// load's failure. Its text is for diagnostics only (mirelt-report's why line, the viewer's
+// standard error): the user always sees the single load error message.
+class LoadError : public std::runtime_error {
   public:
-    explicit LoadFailure(const std::string& why) : std::runtime_error(why) {}
-};
+    // `line`: the map file's line (1-based) where the failing field starts, or where
+    // reading stopped; 0 when no byte of the file was read or the thrower cannot tell.
+    explicit LoadError(const std::string& reason, std::uint64_t line = 0)
+        : std::runtime_error(reason), line_(line) {}
 
-// Why the last load failed: the exception's text and the map file's line (1-based) where
-// the failing field starts, or where reading stopped; 0 when no byte of the file was read.
-struct LoadError {
-    std::string reason;
-    std::uint64_t line = 0;
+    std::string reason() const { return what(); }
+    std::uint64_t line() const { return line_; }
 
     // "line N: reason", or the reason alone.
     std::string text() const {
-        return line == 0 ? reason : "line " + std::to_string(line) + ": " + reason;
+        return line_ == 0 ? reason() : "line " + std::to_string(line_) + ": " + reason();
     }
+
+  private:
+    std::uint64_t line_;
 };
 
 }  // namespace mirelt

@@ -68,8 +68,7 @@ class FdBuf : public std::streambuf {
         for (;;) {
             const ssize_t n = ::read(fd_, dst, size);
             if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno != EINTR)
-                throw LoadFailure(std::string("read error: ") + std::strerror(errno));
+            if (errno != EINTR) throw LoadError(std::string("read error: ") + std::strerror(errno));
         }
     }
 
@@ -89,11 +88,11 @@ class MapFileStream : public std::istream {
 
 std::unique_ptr<std::istream> open_map_stream(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw LoadFailure("cannot open " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw LoadError("cannot open " + path + ": " + std::strerror(errno));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw LoadFailure(path + " is not a regular file");
+        throw LoadError(path + " is not a regular file");
     }
     // A regular file never blocks; reads then behave as on any plain open.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -11,7 +11,7 @@
 
 namespace mirelt {
 
-// A seekable stream over the file; read errors set its bad bit. Throws LoadFailure when
+// A seekable stream over the file; read errors set its bad bit. Throws LoadError when
 // the path cannot be opened or is not a regular file.
 std::unique_ptr<std::istream> open_map_stream(const std::string& path);
 

@@ -75,9 +75,9 @@ void MapLoader::run(const std::string& fnname, Body body) {
         body();  // reads the whole file and closes it
         finish();
     } catch (const std::exception& e) {
-        // LoadFailure, and anything else that stops a load (a failed allocation for one),
-        // takes the one failure path.
-        failure_ = LoadError{e.what(), failure_line_};
+        // LoadError, and anything else that stops a load (a failed allocation for one),
+        // takes the one failure path and is kept as a LoadError with the failing line.
+        failure_.emplace(e.what(), failure_line_);
         host_.set_busy_pointer(false);
         host_.message_box(failure_message(fnname));
     }
@@ -188,7 +188,7 @@ void MapLoader::header_record(FieldReader& reader) {
     if (!shown || shown->map_drive != drive.map_drive) {
         try {
             host_.select_drive(drive.map_drive);
-        } catch (const LoadFailure&) {
+        } catch (const LoadError&) {
             failure_line_ = drive_line;  // the failing field is the record's first
             throw;
         }

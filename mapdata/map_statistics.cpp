@@ -34,7 +34,7 @@ void add_fill_statistics(MapStatistics& stats, std::int64_t file_size, std::int3
     stats.fill_sq_sum += ratio * ratio;
     stats.file_count += 1;
     const i16 bin = fill_bin(ratio);
-    if (bin < 0 || bin >= kHistBins) throw LoadFailure("histogram bin out of range");
+    if (bin < 0 || bin >= kHistBins) throw LoadError("histogram bin out of range");
     auto& count = stats.fill_hist[static_cast<std::size_t>(bin)];
     count = add32(count, 1);
     stats.file_len_total += static_cast<double>(file_size);

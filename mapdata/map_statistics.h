@@ -24,13 +24,13 @@ inline void count_cluster(MapStatistics& stats, std::int16_t np, bool directory,
                           std::int32_t prev_cluster, std::int32_t mp) {
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     const auto increment = [](std::int32_t& count) {
-        if (count == kMax) throw LoadFailure("overflow: 32-bit");
+        if (count == kMax) throw LoadError("overflow: 32-bit");
         ++count;
     };
-    if (np < 0 || np >= kCatRows) throw LoadFailure("path number out of range");
+    if (np < 0 || np >= kCatRows) throw LoadError("path number out of range");
     auto& row = stats.cat_table[static_cast<std::size_t>(np)];
     if (prev_cluster != 0) {
-        if (prev_cluster == kMax) throw LoadFailure("overflow: 32-bit");
+        if (prev_cluster == kMax) throw LoadError("overflow: 32-bit");
         increment(prev_cluster + 1 == mp ? row[kContiguous] : row[kNonContiguous]);
     } else {
         increment(directory ? row[kDirs] : row[kFiles]);

@@ -149,7 +149,7 @@ std::int64_t read_size(std::string_view text) {
         std::int64_t value = 0;
         const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         (void)ptr;
-        if (ec == std::errc::result_out_of_range) throw LoadFailure("overflow: 64-bit");
+        if (ec == std::errc::result_out_of_range) throw LoadError("overflow: 64-bit");
         return value;
     }
     return round64(numeral_value(text));

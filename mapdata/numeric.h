@@ -24,7 +24,7 @@ namespace mirelt {
 // The numeral's value as a double (infinite when it overflows a double).
 double numeral_value(std::string_view text);
 
-// numeral_value rounded to the nearest integer, ties to even; LoadFailure when the
+// numeral_value rounded to the nearest integer, ties to even; LoadError when the
 // rounded value is outside the 32-bit signed range.
 std::int32_t read_numeral(std::string_view text);
 

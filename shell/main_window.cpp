@@ -346,7 +346,7 @@ void MainWindow::select_drive(const std::string& drive) {
     if (!found) {
         // A map of a drive that is not here (unplugged, from another machine) still
         // loads: its drive is listed as a map only.
-        if (!is_drive_designator(drive)) throw LoadFailure("no drive \"" + drive + "\"");
+        if (!is_drive_designator(drive)) throw LoadError("no drive \"" + drive + "\"");
         found = &catalog_->add_map_only(drive[0]);
         fill_drive_list();
         const QSignalBlocker quiet(widgets_.drive2);

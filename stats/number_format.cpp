@@ -23,7 +23,7 @@ struct Rounded {
 // |v| with its decimal point moved `shift` places right, rounded to `decimals` places
 // from its form in `significant` digits, halves away from zero.
 Rounded round_decimal(double v, int significant, int decimals, int shift = 0) {
-    if (!std::isfinite(v)) throw LoadFailure("number format: not a finite value");
+    if (!std::isfinite(v)) throw LoadError("number format: not a finite value");
     Rounded out;
     if (v == 0) {
         out.digits = "0";
@@ -144,7 +144,7 @@ std::string format_blank_led(long long v) {
 }
 
 std::string format_blank_led_single(float v) {
-    if (!std::isfinite(v)) throw LoadFailure("number format: not a finite value");
+    if (!std::isfinite(v)) throw LoadError("number format: not a finite value");
     if (v == 0) return " 0";  // also for -0
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         (void)read_number(bytes);
-    } catch (const LoadFailure&) {
+    } catch (const LoadError&) {
     }
 
     AppState state;

@@ -21,7 +21,7 @@ class Checked : public testing::TestWithParam<CheckedCase> {};
 TEST_P(Checked, ResultOrFailure) {
     const auto& c = GetParam();
     if (c.fails) {
-        EXPECT_THROW(c.op(), LoadFailure);
+        EXPECT_THROW(c.op(), LoadError);
     } else {
         EXPECT_EQ(c.op(), c.expected);
     }

@@ -154,7 +154,7 @@ TEST(FieldReader, ReadingPastTheEndFails) {
     FieldReader reader(in);
     EXPECT_EQ(next_field(reader), "a");
     EXPECT_TRUE(reader.at_end());
-    EXPECT_THROW(next_field(reader), LoadFailure);
+    EXPECT_THROW(next_field(reader), LoadError);
 }
 
 // Fields and characters that straddle the 64 KiB reading chunks come out whole.
@@ -351,7 +351,7 @@ TEST(FieldReader, AsciiTextIsNotReadAhead) {
 TEST(FieldReader, OverlongFieldFails) {
     std::istringstream in(std::string(FieldReader::kMaxFieldBytes + 1, 'x'));
     FieldReader reader(in);
-    EXPECT_THROW(next_field(reader), LoadFailure);
+    EXPECT_THROW(next_field(reader), LoadError);
 }
 
 }  // namespace

@@ -66,12 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         RatioCase{2147483646LL * 2 + 1, 2, static_cast<float>(4294967293.0 / 4294967294.0)}));
 
 TEST(FillStatistics, DivisionAndThirtyTwoBitFailures) {
-    EXPECT_THROW(fill_ratio(100, 0), LoadFailure);  // sized entry before any header
+    EXPECT_THROW(fill_ratio(100, 0), LoadError);  // sized entry before any header
     // More whole clusters than 32 bits hold, and whole + 1 past 32 bits.
-    EXPECT_THROW(fill_ratio(2147483648LL * 512, 512), LoadFailure);
-    EXPECT_THROW(fill_ratio(2147483647LL * 512 + 1, 512), LoadFailure);
+    EXPECT_THROW(fill_ratio(2147483648LL * 512, 512), LoadError);
+    EXPECT_THROW(fill_ratio(2147483647LL * 512 + 1, 512), LoadError);
     EXPECT_NO_THROW(fill_ratio(2147483647LL * 512, 512));  // no remainder: whole + 1 not needed
-    EXPECT_THROW(fill_ratio(std::numeric_limits<std::int64_t>::max(), 1), LoadFailure);
+    EXPECT_THROW(fill_ratio(std::numeric_limits<std::int64_t>::max(), 1), LoadError);
 }
 
 TEST(FillStatistics, AddsSumsBinsAndLengths) {
@@ -100,8 +100,8 @@ TEST(FillStatistics, SizesPastThirtyTwoBitsAddUpExactly) {
 
 TEST(FillStatistics, NegativeClusterLengthPutsTheRatioOutsideTheBins) {
     MapStatistics stats;
-    EXPECT_THROW(add_fill_statistics(stats, 1, -2), LoadFailure);
-    EXPECT_THROW(add_fill_statistics(stats, 5, -2), LoadFailure);
+    EXPECT_THROW(add_fill_statistics(stats, 1, -2), LoadError);
+    EXPECT_THROW(add_fill_statistics(stats, 5, -2), LoadError);
 }
 
 TEST(FillStatistics, BinsCountPastSixteenBitsAndFailPastThirtyTwo) {
@@ -110,7 +110,7 @@ TEST(FillStatistics, BinsCountPastSixteenBitsAndFailPastThirtyTwo) {
     add_fill_statistics(stats, 2048, 2048);
     EXPECT_EQ(stats.fill_hist[10], 32768);
     stats.fill_hist[10] = std::numeric_limits<std::int32_t>::max();
-    EXPECT_THROW(add_fill_statistics(stats, 2048, 2048), LoadFailure);
+    EXPECT_THROW(add_fill_statistics(stats, 2048, 2048), LoadError);
 }
 
 // Counts a chain of one entry starting from a fresh prev_cluster of 0.
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CountCluster, PrevClusterAtTheTopOfTheRangeOverflows) {
     MapStatistics stats;
-    EXPECT_THROW(count_cluster(stats, 0, false, 2147483647, 5), LoadFailure);
+    EXPECT_THROW(count_cluster(stats, 0, false, 2147483647, 5), LoadError);
 }
 
 TEST(CountCluster, PathNumbersEightAndNineUseHiddenRows) {
@@ -162,7 +162,7 @@ TEST(CountCluster, PathNumbersEightAndNineUseHiddenRows) {
     EXPECT_EQ(stats.cat_table[9][kDirs], 1);
     complete_totals_row(stats);
     EXPECT_EQ(stats.cat_table[7][kTotal], 0);
-    EXPECT_THROW(count_cluster(stats, 11, false, 0, 2), LoadFailure);
+    EXPECT_THROW(count_cluster(stats, 11, false, 0, 2), LoadError);
 }
 
 TEST(Statistics, TotalsRowAddsRowsZeroToSixToWhatPathSevenLeft) {

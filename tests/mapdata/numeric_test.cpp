@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 class OutOfRange : public testing::TestWithParam<std::string> {};
 
 TEST_P(OutOfRange, Fails) {
-    EXPECT_THROW(read_number(GetParam()), LoadFailure) << GetParam();
+    EXPECT_THROW(read_number(GetParam()), LoadError) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, OutOfRange,
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SizeOutOfRange : public testing::TestWithParam<std::string> {};
 
 TEST_P(SizeOutOfRange, Fails) {
-    EXPECT_THROW(read_size(GetParam()), LoadFailure) << GetParam();
+    EXPECT_THROW(read_size(GetParam()), LoadError) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, SizeOutOfRange,

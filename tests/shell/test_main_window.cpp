@@ -165,7 +165,7 @@ TEST(DriveChange, SetsCurDriveAndCaption) {
 TEST(WindowHost, SelectingANameThatIsNoDriveFailsAndKeepsTheSelection) {
     Window win(environment(two_drives(), "/work/demo"));
     for (const char* name : {"1:", "E", "E:\\", "::", ""}) {
-        EXPECT_THROW(win.w.select_drive(name), LoadFailure) << name;
+        EXPECT_THROW(win.w.select_drive(name), LoadError) << name;
         EXPECT_EQ(win.w.state().texts.cur_drive, "D:");
         EXPECT_EQ(win.drive2()->count(), 2);
     }

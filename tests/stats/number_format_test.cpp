@@ -212,11 +212,11 @@ TEST(BlankLedFormat, SingleCountsUseSevenSignificantDigits) {
 
 TEST(NumberFormat, NonFiniteValuesFailTheLoad) {
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_THROW(format_fixed(inf, 2), LoadFailure);
-    EXPECT_THROW(format_grouped(std::numeric_limits<double>::quiet_NaN()), LoadFailure);
-    EXPECT_THROW(format_percent(-inf), LoadFailure);
-    EXPECT_THROW(format_fixed(std::numeric_limits<float>::quiet_NaN(), 3), LoadFailure);
-    EXPECT_THROW(format_blank_led_single(std::numeric_limits<float>::infinity()), LoadFailure);
+    EXPECT_THROW(format_fixed(inf, 2), LoadError);
+    EXPECT_THROW(format_grouped(std::numeric_limits<double>::quiet_NaN()), LoadError);
+    EXPECT_THROW(format_percent(-inf), LoadError);
+    EXPECT_THROW(format_fixed(std::numeric_limits<float>::quiet_NaN(), 3), LoadError);
+    EXPECT_THROW(format_blank_led_single(std::numeric_limits<float>::infinity()), LoadError);
 }
 
 TEST(TextHelpers, RightAlignedCountsOverrunWhenLonger) {

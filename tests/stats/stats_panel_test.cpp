@@ -238,7 +238,7 @@ TEST_F(StatsPanelTest, PrintCatTableRightAlignsCountsAndTotalsAfterTheBeep) {
 TEST_F(StatsPanelTest, PrintCatTableFailsWhenATotalPassesThirtyTwoBits) {
     state.stats.cat_table[0][4] = 2'000'000'000;
     state.stats.cat_table[1][4] = 2'000'000'000;
-    EXPECT_THROW(panel.print_cat_table(), LoadFailure);
+    EXPECT_THROW(panel.print_cat_table(), LoadError);
 }
 
 struct DriveCase {
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(LargeDrives, DriveInfoTest,
 TEST_F(StatsPanelTest, DriveInfoFailsOnZeroClustersAfterTheCountBoxes) {
     panel.initial();
     set_drive(512, 4096, 0, 0);
-    EXPECT_THROW(panel.show_drive_info(), LoadFailure);
+    EXPECT_THROW(panel.show_drive_info(), LoadError);
     EXPECT_EQ(controls.text(4), "クラスタ総数 = 0000H");
     EXPECT_EQ(controls.text(12), "(0)");
     EXPECT_EQ(controls.text(6), "ドライブ使用率 （％）  = ");
@@ -390,7 +390,7 @@ TEST_F(StatsPanelTest, DriveInfoFailsOnZeroClustersAfterTheCountBoxes) {
 TEST_F(StatsPanelTest, DriveInfoFailsWhenTheUsedCountPassesThirtyTwoBits) {
     panel.initial();
     set_drive(512, 4096, -2147483647 - 1, 1);
-    EXPECT_THROW(panel.show_drive_info(), LoadFailure);
+    EXPECT_THROW(panel.show_drive_info(), LoadError);
     EXPECT_EQ(controls.text(5), "空クラスタ数 = ");
 }
 
@@ -598,7 +598,7 @@ TEST_F(StatsPanelTest, SummaryFailsWithoutUsedClustersBeforeAnyText) {
     panel.initial();
     set_drive(512, 1024, 100, 100);
     add_ratio(state.stats, 0.5f);
-    EXPECT_THROW(panel.show_summary(), LoadFailure);
+    EXPECT_THROW(panel.show_summary(), LoadError);
     EXPECT_EQ(controls.text(1), "クラスタ不連続率(%) =  ");
     EXPECT_TRUE(controls.ops(4, "box").empty());
 }
@@ -609,7 +609,7 @@ TEST_F(StatsPanelTest, SummaryFailsWithoutASizedFileAfterTheBoxes) {
     state.stats.cat_table[7][3] = 5;
     state.stats.file_len_total = 0;
     controls.set_text(10, "0:\\DIR\\");
-    EXPECT_THROW(panel.show_summary(), LoadFailure);
+    EXPECT_THROW(panel.show_summary(), LoadError);
     EXPECT_EQ(controls.text(1), "クラスタ不連続率(%) =  5.00");
     EXPECT_EQ(controls.text(14), "ファイル長総計(ﾊﾞｲﾄ) = ");
     EXPECT_EQ(controls.text(10), "");
@@ -625,7 +625,7 @@ TEST_F(StatsPanelTest, SummaryFailsWhenTheHistogramHeightPassesThirtyTwoBits) {
     state.stats.file_count = 178956976.0f;  // the nearest single
     state.stats.fill_sum = 178956976.0f;
     state.stats.fill_sq_sum = 178956976.0f;
-    EXPECT_THROW(panel.show_summary(), LoadFailure);
+    EXPECT_THROW(panel.show_summary(), LoadError);
     EXPECT_TRUE(controls.ops(4, "box").empty());
     EXPECT_TRUE(controls.ops(4, "scale").empty());
 }

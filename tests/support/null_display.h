@@ -41,7 +41,7 @@ class NullDisplay : public LoadHost, public LoadPanel, public LoadMap {
     void process_events() override {}
     void set_caption(const std::string&) override {}
     void select_drive(const std::string& drive) override {
-        if (drives_ && !drives_->contains(drive)) throw LoadFailure("no drive " + drive);
+        if (drives_ && !drives_->contains(drive)) throw LoadError("no drive " + drive);
     }
 
     // LoadPanel

@@ -24,7 +24,7 @@ class RecordingDisplay : public LoadHost, public LoadPanel, public LoadMap {
 
     std::vector<std::string> log;
     // The call (its log entry's first word) that throws, as a painter or panel would
-    // when a limit of theirs is passed; `throw_other` throws something else than LoadFailure.
+    // when a limit of theirs is passed; `throw_other` throws something else than LoadError.
     std::string throw_on;
     bool throw_other = false;
     // Run inside process_events and beep, after the call is logged.
@@ -59,7 +59,7 @@ class RecordingDisplay : public LoadHost, public LoadPanel, public LoadMap {
     }
     void select_drive(const std::string& drive) override {
         record("select " + drive);
-        if (!drives_.contains(drive)) throw LoadFailure("no drive " + drive);
+        if (!drives_.contains(drive)) throw LoadError("no drive " + drive);
     }
 
     // LoadPanel
@@ -77,8 +77,8 @@ class RecordingDisplay : public LoadHost, public LoadPanel, public LoadMap {
         record("summary");
         // Like the real panel's summary, fail on the divisions by zero a load can leave.
         if (state_.drive.total_clusters - state_.drive.free_clusters == 0)
-            throw LoadFailure("no used clusters");
-        if (state_.stats.file_count == 0) throw LoadFailure("no sized files");
+            throw LoadError("no used clusters");
+        if (state_.stats.file_count == 0) throw LoadError("no sized files");
     }
 
     // LoadMap
@@ -93,7 +93,7 @@ class RecordingDisplay : public LoadHost, public LoadPanel, public LoadMap {
         log.push_back(std::move(entry));
         if (name != throw_on) return;
         if (throw_other) throw std::bad_alloc();
-        throw LoadFailure("display failure");
+        throw LoadError("display failure");
     }
 
     std::size_t count(const std::string& entry) const {
