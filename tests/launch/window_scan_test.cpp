@@ -14,8 +14,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTextEdit>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +28,7 @@
 #include "tests/launch/scan_test_support.h"
 #include "tests/support/child.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/report_output.h"
 #include "tests/support/unprivileged_child.h"
 
 namespace mirelt {
@@ -57,28 +56,6 @@ void make_image(const std::string& work, const std::string& image) {
     // Fills the gap GAP.BIN left and goes on past AFTER.BIN: two fragments.
     run_tool({mcopy, "-i", img, w + "/big.dat", "::/DOCS/深い階層/断片, 化した.dat"});
     run_tool({mcopy, "-i", img, w + "/small.txt", "::/DOCS/深い階層/L3/LEAF.TXT"});
-}
-
-// mirelt-report's lines, keyed by their first field ("table" rows as "table N").
-std::map<std::string, std::vector<std::string>> report_lines(const std::string& out) {
-    std::map<std::string, std::vector<std::string>> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::size_t start = 0;
-        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-            fields.push_back(line.substr(start, tab - start));
-        fields.push_back(line.substr(start));
-        std::string key = fields.front();
-        fields.erase(fields.begin());
-        if (key == "table" && !fields.empty()) {
-            key += " " + fields.front();
-            fields.erase(fields.begin());
-        }
-        lines[key] = fields;
-    }
-    return lines;
 }
 
 std::string widget_text(const TextBox& box) {
@@ -138,41 +115,46 @@ TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
         {app_dir + "/mirelt-report", map_path}, {.stderr_to = test::ChildOptions::Stderr::capture});
     ASSERT_EQ(report.status, 0) << report.err;
     const std::string& out = report.out;
-    auto lines = report_lines(out);
+    const test::ReportOutput lines(out);
 
     // The report must have read the same drive and a map with content, or the
     // comparisons below would agree on nothing.
-    ASSERT_EQ(lines["drive"].size(), 5u) << out;
-    EXPECT_EQ(lines["drive"][0], "Q:");
-    EXPECT_EQ(lines["drive"][1], "512");
-    ASSERT_EQ(lines["Frame5"].size(), 1u) << out;
-    EXPECT_NE(lines["Frame5"][0].find("ﾌｧｲﾙ数 = 4)"), std::string::npos) << out;
-    ASSERT_EQ(lines["table 7"].size(), 5u) << out;
-    EXPECT_EQ(lines["table 7"][0], "3") << "DOCS, 深い階層 and L3";
-    EXPECT_EQ(lines["table 7"][1], "4");
-    EXPECT_EQ(lines["table 7"][3], "1") << "the one break in the fragmented file's chain";
-    ASSERT_EQ(lines["Picture4"].size(), 1u) << out;
+    const std::vector<std::string> drive = lines.fields("drive");
+    ASSERT_EQ(drive.size(), 5u) << out;
+    EXPECT_EQ(drive[0], "Q:");
+    EXPECT_EQ(drive[1], "512");
+    const std::vector<std::string> frame5 = lines.fields("Frame5");
+    ASSERT_EQ(frame5.size(), 1u) << out;
+    EXPECT_NE(frame5[0].find("ﾌｧｲﾙ数 = 4)"), std::string::npos) << out;
+    const std::vector<std::string> totals = lines.fields("table", {"7"});
+    ASSERT_EQ(totals.size(), 5u) << out;
+    EXPECT_EQ(totals[0], "3") << "DOCS, 深い階層 and L3";
+    EXPECT_EQ(totals[1], "4");
+    EXPECT_EQ(totals[3], "1") << "the one break in the fragmented file's chain";
+    const std::vector<std::string> picture4 = lines.fields("Picture4");
+    ASSERT_EQ(picture4.size(), 1u) << out;
 
-    EXPECT_EQ(window.windowTitle().toStdString(), lines["caption"].at(0));
+    EXPECT_EQ(window.windowTitle().toStdString(), lines.fields("caption").at(0));
     const FormWidgets& w = window.widgets();
     for (const TextBoxRow& box : kTextBoxes) {
         if (!box.reported) continue;
         const int n = box.number;
         const std::string key = text_box_name(n);
-        ASSERT_EQ(lines[key].size(), 1u) << key << " in\n" << out;
+        const std::vector<std::string> text = lines.fields(key);
+        ASSERT_EQ(text.size(), 1u) << key << " in\n" << out;
         std::string shown = widget_text(w.text[static_cast<std::size_t>(n)]);
         if (n == 9) shown = without_line_end(shown);
-        EXPECT_EQ(shown, lines[key][0]) << key;
+        EXPECT_EQ(shown, text[0]) << key;
     }
-    EXPECT_FALSE(lines["Text2"][0].empty());
-    EXPECT_EQ(w.frame[5]->title().toStdString(), lines["Frame5"][0]);
+    EXPECT_FALSE(lines.fields("Text2").at(0).empty());
+    EXPECT_EQ(w.frame[5]->title().toStdString(), frame5[0]);
     const auto& printed = window.picture(4).surface().printed();
     ASSERT_FALSE(printed.empty());
-    EXPECT_EQ(printed.back(), lines["Picture4"][0]);
+    EXPECT_EQ(printed.back(), picture4[0]);
 
     const auto& table = window.state().stats.cat_table;
     for (int row = 0; row <= 7; ++row) {
-        const std::vector<std::string>& fields = lines["table " + std::to_string(row)];
+        const std::vector<std::string>& fields = lines.fields("table", {std::to_string(row)});
         ASSERT_EQ(fields.size(), std::size_t{kCatCols}) << row;
         for (int col = 0; col < kCatCols; ++col)
             EXPECT_EQ(std::to_string(table[std::size_t(row)][std::size_t(col)]),
@@ -182,7 +164,7 @@ TEST(WindowScan, WindowShowsWhatTheReportPrintsForTheFreshMap) {
     std::vector<std::string> hist;
     for (const std::int32_t bin : window.state().stats.fill_hist)
         hist.push_back(std::to_string(bin));
-    EXPECT_EQ(hist, lines["hist"]);
+    EXPECT_EQ(hist, lines.fields("hist"));
 
     // Opened again (which clears the displays), it is the same dialog, hidden and shown,
     // with its box still ticked.

@@ -17,24 +17,13 @@
 
 #include "tests/support/child.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/report_output.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> tab_fields(const std::string& out, const std::string& key) {
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(key + "\t", 0) != 0) continue;
-        std::vector<std::string> fields;
-        std::istringstream parts(line.substr(key.size() + 1));
-        for (std::string f; std::getline(parts, f, '\t');) fields.push_back(f);
-        return fields;
-    }
-    return {};
-}
 
 // Clusters per path number in a map mirelt7 wrote: each record line starts with the
 // quoted path ("N:\..."), the lines after it up to the next record list its clusters.
@@ -121,7 +110,8 @@ TEST_P(DemoDrives, ScanToMapsThatTheReportLoads) {
     ASSERT_EQ(report.status, 0) << report.out;
     EXPECT_EQ(report.out.find("\nmessage\t"), std::string::npos) << report.out;
 
-    const std::vector<std::string> figures = tab_fields(report.out, "drive");
+    const test::ReportOutput shown(report.out);
+    const std::vector<std::string> figures = shown.fields("drive");
     ASSERT_EQ(figures.size(), 5u) << report.out;
     EXPECT_EQ(figures[0], drive);
     const Fsck fsck = fsck_counts((d / image_name).string());
@@ -133,7 +123,7 @@ TEST_P(DemoDrives, ScanToMapsThatTheReportLoads) {
     long all = 0;
     for (long n : listed) all += n;
     EXPECT_EQ(all, fsck.used) << "every used cluster is listed once";
-    const std::vector<std::string> totals = tab_fields(report.out, "table\t7");
+    const std::vector<std::string> totals = shown.fields("table", {"7"});
     ASSERT_EQ(totals.size(), 5u) << report.out;
     EXPECT_EQ(std::stol(totals[4]), all - listed[8] - listed[9]);
     EXPECT_GT(listed[8], 0) << "the demo reaches depth 8";
@@ -215,16 +205,14 @@ TEST_P(DemoDrives, FragmentLinesAgreeWithTheChainsMshowfatPrints) {
 
     std::map<std::string, Chain> listed;
     std::vector<std::pair<std::size_t, std::size_t>> order;  // runs and clusters, by rank
-    std::istringstream lines(report.out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("fragments\t", 0) != 0) continue;
-        std::vector<std::string> f;
-        std::istringstream parts(line);
-        for (std::string field; std::getline(parts, field, '\t');) f.push_back(field);
-        ASSERT_EQ(f.size(), 6u) << line;
-        EXPECT_EQ(f[1], std::to_string(order.size() + 1)) << line;
-        listed[mtools_name(f[5])] = {std::stoul(f[2]), std::stoul(f[3])};
-        order.emplace_back(std::stoul(f[2]), std::stoul(f[3]));
+    const test::ReportOutput shown(report.out);
+    for (const test::ReportLine& line : shown.all("fragments")) {
+        // The rank, the runs, the clusters, the size and the record.
+        const std::vector<std::string>& f = line.fields;
+        ASSERT_EQ(f.size(), 5u) << testing::PrintToString(f);
+        EXPECT_EQ(f[0], std::to_string(order.size() + 1)) << f[4];
+        listed[mtools_name(f[4])] = {std::stoul(f[1]), std::stoul(f[2])};
+        order.emplace_back(std::stoul(f[1]), std::stoul(f[2]));
     }
     for (const auto& [name, chain] : expected) {
         ASSERT_TRUE(listed.contains(name)) << name;
@@ -234,7 +222,7 @@ TEST_P(DemoDrives, FragmentLinesAgreeWithTheChainsMshowfatPrints) {
     EXPECT_EQ(listed.size(), expected.size());
     // Most fragmented first, then the larger.
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), std::greater<>()));
-    EXPECT_EQ(tab_fields(report.out, "fragmented"),
+    EXPECT_EQ(shown.fields("fragmented"),
               (std::vector<std::string>{std::to_string(expected.size()),
                                         std::to_string(expected_clusters)}));
 }

@@ -17,6 +17,7 @@
 
 #include "tests/support/child.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/report_output.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -28,15 +29,6 @@ constexpr long long kClusterBytes = 8192;               // mkfs.fat -s 16
 constexpr long long kVideoBytes = (300LL << 20) + 123;  // 38,401 clusters
 constexpr int kPhotos = 3000;
 static_assert(kVideoBytes / kClusterBytes > 32767);
-
-// The value of "KEY\t..." in a report, the rest of its line.
-std::string report_value(const std::string& out, const std::string& key) {
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(key + "\t", 0) == 0) return line.substr(key.size() + 1);
-    }
-    return "<no " + key + ">";
-}
 
 std::string grouped(long long v) {
     std::string digits = std::to_string(v), out;
@@ -120,29 +112,27 @@ TEST(LargeDrive, ThreeGiBFat32ScansAndLoadsWithEveryFigureExact) {
     ASSERT_EQ(report.status, 0) << report.out;
     const std::string& out = report.out;
     EXPECT_EQ(out.find("\nmessage\t"), std::string::npos) << out;
+    const test::ReportOutput shown(out);
 
     const long long free_clusters = total - used;
-    EXPECT_EQ(report_value(out, "drive"),
+    EXPECT_EQ(shown.value("drive"),
               "F:\t512\t8192\t" + std::to_string(free_clusters) + "\t" + std::to_string(total));
-    EXPECT_EQ(report_value(out, "Text4"), "クラスタ総数 = " + hex(total) + "H");
-    EXPECT_EQ(report_value(out, "Text5"), "空クラスタ数 = " + hex(free_clusters) + "H");
-    EXPECT_EQ(report_value(out, "Text12"), "(" + grouped(used) + ")");
-    EXPECT_EQ(report_value(out, "Text7"),
+    EXPECT_EQ(shown.value("Text4"), "クラスタ総数 = " + hex(total) + "H");
+    EXPECT_EQ(shown.value("Text5"), "空クラスタ数 = " + hex(free_clusters) + "H");
+    EXPECT_EQ(shown.value("Text12"), "(" + grouped(used) + ")");
+    EXPECT_EQ(shown.value("Text7"),
               "ドライブ空容量(ﾊﾞｲﾄ) = " + grouped(free_clusters * kClusterBytes));
-    EXPECT_EQ(report_value(out, "Text8"),
-              "ドライブ全容量(ﾊﾞｲﾄ) = " + grouped(total * kClusterBytes));
-    EXPECT_EQ(report_value(out, "Text13"),
-              "ドライブ使用量(ﾊﾞｲﾄ) = " + grouped(used * kClusterBytes));
-    EXPECT_EQ(report_value(out, "Text14"),
+    EXPECT_EQ(shown.value("Text8"), "ドライブ全容量(ﾊﾞｲﾄ) = " + grouped(total * kClusterBytes));
+    EXPECT_EQ(shown.value("Text13"), "ドライブ使用量(ﾊﾞｲﾄ) = " + grouped(used * kClusterBytes));
+    EXPECT_EQ(shown.value("Text14"),
               "ファイル長総計(ﾊﾞｲﾄ) = " + grouped(kVideoBytes + photo_bytes));
-    EXPECT_EQ(report_value(out, "Frame5"),
-              "ｸﾗｽﾀ使用状況(ﾌｧｲﾙ数 = " + std::to_string(kPhotos + 1) + ")");
+    EXPECT_EQ(shown.value("Frame5"), "ｸﾗｽﾀ使用状況(ﾌｧｲﾙ数 = " + std::to_string(kPhotos + 1) + ")");
 
     // Every photo in bin 0, the video just short of full in bin 9; the photos are the
     // files of path number 1, and the table counts every used cluster.
-    EXPECT_EQ(report_value(out, "hist"), "3000\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0");
-    EXPECT_EQ(report_value(out, "table\t1"), "0\t3000\t0\t0\t3000");
-    const std::string totals = report_value(out, "table\t7");
+    EXPECT_EQ(shown.value("hist"), "3000\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0");
+    EXPECT_EQ(shown.value("table", {"1"}), "0\t3000\t0\t0\t3000");
+    const std::string totals = shown.value("table", {"7"});
     EXPECT_TRUE(totals.ends_with("\t" + std::to_string(used))) << totals;
 }
 
@@ -201,22 +191,18 @@ TEST(LargeDrive, FourGiBFat32LoadsItsWholeMap) {
     ASSERT_EQ(report.status, 0) << report.out;
     const std::string& out = report.out;
     EXPECT_EQ(out.find("\nmessage\t"), std::string::npos) << out;
-    EXPECT_EQ(report_value(out, "Text4"), "クラスタ総数 = " + hex(total) + "H");
-    EXPECT_EQ(report_value(out, "Text12"), "(" + grouped(used) + ")");
-    EXPECT_EQ(report_value(out, "owner\t3"), "0\t0:\\NOTE.TXT\t1\t3");
+    const test::ReportOutput shown(out);
+    EXPECT_EQ(shown.value("Text4"), "クラスタ総数 = " + hex(total) + "H");
+    EXPECT_EQ(shown.value("Text12"), "(" + grouped(used) + ")");
+    EXPECT_EQ(shown.value("owner", {"3"}), "0\t0:\\NOTE.TXT\t1\t3");
 
     // The left ruler: "00H" first, then every 2^s-th band, all apart; the last band
     // labelled lies on the map.
-    std::istringstream lines(out);
-    std::vector<std::pair<std::string, std::pair<int, int>>> left;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with("ruler\tleft\t")) continue;
-        std::istringstream f(line.substr(11));
-        std::string text;
-        int x = 0, y = 0, w = 0, h = 0;
-        std::getline(f, text, '\t');
-        f >> x >> y >> w >> h;
-        left.push_back({text, {y, h}});
+    std::vector<std::pair<std::string, std::pair<int, int>>> left;  // text, y and height
+    for (const test::ReportLine& line : shown.all("ruler")) {
+        if (line.fields.at(0) != "left") continue;
+        ASSERT_EQ(line.fields.size(), 6u) << "side, text, x, y, width, height";
+        left.push_back({line.fields[1], {std::stoi(line.fields[3]), std::stoi(line.fields[5])}});
     }
     ASSERT_GE(left.size(), 5u);
     EXPECT_EQ(left.front().first, "00H");

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "tests/support/child.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/report_output.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -266,33 +267,25 @@ TEST_F(ReportProcess, FragmentLinesShowTwentyByDefaultAndKeepAFailedLoadsStatus)
 TEST_F(ReportProcess, BundledSampleLoadsOnDriveD) {
     const test::ChildOutcome o = test::run_child({report, MIRELT_SAMPLE_PATH});
     ASSERT_EQ(o.status, 0) << o.out;
-    std::istringstream lines(o.out);
-    std::string kind;
+    const test::ReportOutput shown(o.out);
+    const std::vector<std::string> drive = shown.fields("drive");
+    ASSERT_EQ(drive.size(), 5u) << o.out;
+    EXPECT_EQ(drive[0], "D:");
+    EXPECT_EQ(drive[1], "512");
+    EXPECT_EQ(drive[2], "2048");
+    EXPECT_EQ(drive[4], "8167");  // mkfs.fat -F 16 -s 4 on 16 MiB
+    EXPECT_EQ(std::stoll(drive[4]) - std::stoll(drive[3]), 708);
     std::array<long long, 5> body{};
     std::array<long long, 5> totals{};
-    bool drive_seen = false;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        fields >> kind;
-        if (kind == "drive") {
-            std::string drive;
-            long long sector = 0, cluster = 0, free = 0, total = 0;
-            fields >> drive >> sector >> cluster >> free >> total;
-            EXPECT_EQ(drive, "D:");
-            EXPECT_EQ(sector, 512);
-            EXPECT_EQ(cluster, 2048);
-            EXPECT_EQ(total, 8167);  // mkfs.fat -F 16 -s 4 on 16 MiB
-            EXPECT_EQ(total - free, 708);
-            drive_seen = true;
-        } else if (kind == "table") {
-            int row = 0;
-            std::array<long long, 5> c{};
-            fields >> row >> c[0] >> c[1] >> c[2] >> c[3] >> c[4];
-            EXPECT_EQ(c[4], c[0] + c[1] + c[2] + c[3]) << line;
-            for (std::size_t i = 0; i < 5; ++i) (row < 7 ? body : totals)[i] += c[i];
-        }
+    for (const test::ReportLine& line : shown.all("table")) {
+        const std::vector<std::string>& f = line.fields;
+        ASSERT_EQ(f.size(), 6u) << testing::PrintToString(f);
+        const int row = std::stoi(f[0]);
+        std::array<long long, 5> c{};
+        for (std::size_t i = 0; i < 5; ++i) c[i] = std::stoll(f[i + 1]);
+        EXPECT_EQ(c[4], c[0] + c[1] + c[2] + c[3]) << testing::PrintToString(f);
+        for (std::size_t i = 0; i < 5; ++i) (row < 7 ? body : totals)[i] += c[i];
     }
-    EXPECT_TRUE(drive_seen);
     // The totals row holds rows 0 to 6 plus the path 7 folder (one directory, one cluster);
     // the path 8 file is counted in a hidden row.
     EXPECT_EQ(totals[0], body[0] + 1);

@@ -6,12 +6,12 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <sstream>
 #include <vector>
 
 #include "display/controls.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/qt_paths.h"
+#include "tests/support/report_output.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -169,23 +169,21 @@ struct RulerLine {
 
 std::vector<RulerLine> ruler_lines(const std::string& out, std::size_t& first_at) {
     std::vector<RulerLine> lines;
-    std::istringstream in(out);
-    std::size_t at = 0;
     first_at = std::string::npos;
-    for (std::string line; std::getline(in, line); at += line.size() + 1) {
-        if (!line.starts_with("ruler\t")) {
-            EXPECT_TRUE(lines.empty()) << "a line after the ruler lines: " << line;
+    const test::ReportOutput report(out);
+    for (const test::ReportLine& line : report.lines()) {
+        if (line.kind != "ruler") {
+            EXPECT_TRUE(lines.empty()) << "a line after the ruler lines: " << line.kind;
             continue;
         }
-        if (first_at == std::string::npos) first_at = at;
-        std::istringstream fields(line.substr(6));
-        RulerLine r;
-        int x = 0, y = 0, w = 0, h = 0;
-        std::getline(fields, r.side, '\t');
-        std::getline(fields, r.text, '\t');
-        fields >> x >> y >> w >> h;
-        r.box = QRect(x, y, w, h);
-        lines.push_back(r);
+        if (first_at == std::string::npos) first_at = line.at;
+        // The side, the text, then the box: x, y, width and height.
+        const std::vector<std::string>& f = line.fields;
+        EXPECT_EQ(f.size(), 6u) << testing::PrintToString(f);
+        if (f.size() != 6) continue;
+        lines.push_back(
+            {f[0], f[1],
+             QRect(std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]), std::stoi(f[5]))});
     }
     return lines;
 }
