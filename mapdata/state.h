@@ -24,6 +24,7 @@ struct DriveFigures {
     std::int32_t cluster_len = 0;
     std::int32_t free_clusters = 0;
     std::int32_t total_clusters = 0;
+    bool operator==(const DriveFigures&) const = default;
 };
 
 struct MapStatistics {
@@ -33,11 +34,13 @@ struct MapStatistics {
     float file_count = 0;  // single precision, like the two sums it divides
     float fill_sum = 0;
     float fill_sq_sum = 0;
+    bool operator==(const MapStatistics&) const = default;
 };
 
 struct MapState {
     std::int32_t prev_cluster = 0;
     bool large_map = false;
+    bool operator==(const MapState&) const = default;
 };
 
 // All texts are UTF-8.

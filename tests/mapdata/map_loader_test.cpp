@@ -12,6 +12,7 @@
 
 #include "mapdata/map_statistics.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/state_printers.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -66,11 +67,7 @@ TEST_F(MapLoaderTest, LoadsAMapCallingTheDisplaysInOrder) {
                        "bmp 1 4",    "bmp 1 9",      "table",
                        "summary",    "idle",         "beep"};
     EXPECT_EQ(display.log, expected);
-    EXPECT_EQ(state.drive.map_drive, "D:");
-    EXPECT_EQ(state.drive.sector_len, 512);
-    EXPECT_EQ(state.drive.cluster_len, 2048);
-    EXPECT_EQ(state.drive.free_clusters, 60);
-    EXPECT_EQ(state.drive.total_clusters, 100);
+    EXPECT_EQ(state.drive, (DriveFigures{"D:", 512, 2048, 60, 100}));
     EXPECT_EQ(row(1), (Row{1, 1, 1, 1, 4}));
     EXPECT_EQ(row(7), (Row{1, 1, 1, 1, 4}));
     EXPECT_EQ(state.stats.file_count, 1.0f);
@@ -181,12 +178,7 @@ TEST_F(MapLoaderTest, TwoLoadsInARowEqualOneLoadOfTheSecond) {
     MapLoader fresh{fresh_state, fresh_display, fresh_display, fresh_display,
                     std::chrono::hours(1)};
     fresh.disp_map(dir.write("again.mxt", second));
-    EXPECT_EQ(after_two.cat_table, fresh_state.stats.cat_table);
-    EXPECT_EQ(after_two.fill_hist, fresh_state.stats.fill_hist);
-    EXPECT_EQ(after_two.fill_sum, fresh_state.stats.fill_sum);
-    EXPECT_EQ(after_two.fill_sq_sum, fresh_state.stats.fill_sq_sum);
-    EXPECT_EQ(after_two.file_count, fresh_state.stats.file_count);
-    EXPECT_EQ(after_two.file_len_total, fresh_state.stats.file_len_total);
+    EXPECT_EQ(after_two, fresh_state.stats);
     EXPECT_EQ(state.drive.map_drive, "C:");
 }
 

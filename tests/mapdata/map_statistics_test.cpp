@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mapdata/load_failure.h"
+#include "tests/support/state_printers.h"
 
 namespace mirelt {
 namespace {
@@ -185,16 +186,10 @@ TEST(Statistics, ClearResetsWhatInitialResetsAndKeepsHiddenRows) {
     stats.fill_sum = 1;
     stats.fill_sq_sum = 1;
     clear_map_statistics(stats);
-    for (int row = 0; row < kCatRows; ++row) {
-        const std::int32_t expected = row <= 7 ? 0 : 5;
-        for (const auto v : stats.cat_table[static_cast<std::size_t>(row)])
-            EXPECT_EQ(v, expected) << row;
-    }
-    for (const auto bin : stats.fill_hist) EXPECT_EQ(bin, 0);
-    EXPECT_EQ(stats.file_len_total, 0);
-    EXPECT_EQ(stats.file_count, 0);
-    EXPECT_EQ(stats.fill_sum, 0);
-    EXPECT_EQ(stats.fill_sq_sum, 0);
+    MapStatistics expected;  // all zero but the rows after the totals row
+    for (std::size_t row = kTotalsRow + 1; row < std::size_t{kCatRows}; ++row)
+        expected.cat_table[row].fill(5);
+    EXPECT_EQ(stats, expected);
 }
 
 }  // namespace

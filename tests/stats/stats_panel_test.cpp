@@ -13,6 +13,7 @@
 #include "display/colors.h"
 #include "mapdata/load_failure.h"
 #include "recording_controls.h"
+#include "tests/support/state_printers.h"
 
 namespace mirelt {
 namespace {
@@ -69,23 +70,17 @@ TEST_F(StatsPanelTest, InitialZeroesTheStatisticsAndKeepsDriveAndMapState) {
     st.fill_sum = 2;
     st.fill_sq_sum = 1.5f;
     set_drive(512, 2048, 10, 20);
+    const DriveFigures drive_before = state.drive;
     state.map = {1234, true};
 
     panel.initial();
 
-    for (int row = 0; row <= 7; ++row) {
-        for (int col = 0; col < kCatCols; ++col) EXPECT_EQ(st.cat_table[row][col], 0) << row;
-    }
-    for (int row = 8; row < kCatRows; ++row) EXPECT_EQ(st.cat_table[row][0], 9) << row;
-    for (auto bin : st.fill_hist) EXPECT_EQ(bin, 0);
-    EXPECT_EQ(st.file_len_total, 0);
-    EXPECT_EQ(st.file_count, 0);
-    EXPECT_EQ(st.fill_sum, 0);
-    EXPECT_EQ(st.fill_sq_sum, 0);
-    EXPECT_EQ(state.drive.cluster_len, 2048);
-    EXPECT_EQ(state.drive.total_clusters, 20);
-    EXPECT_EQ(state.map.prev_cluster, 1234);
-    EXPECT_TRUE(state.map.large_map);
+    MapStatistics zeroed;  // but for the rows after the totals row
+    for (std::size_t row = kTotalsRow + 1; row < std::size_t{kCatRows}; ++row)
+        zeroed.cat_table[row].fill(9);
+    EXPECT_EQ(st, zeroed);
+    EXPECT_EQ(state.drive, drive_before);
+    EXPECT_EQ(state.map, (MapState{1234, true}));
 }
 
 TEST_F(StatsPanelTest, InitialResetsEveryBoxToItsBareLabel) {
