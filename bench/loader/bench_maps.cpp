@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "bench/loader/map_generator.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirelt {
 
@@ -16,12 +18,6 @@ namespace {
 
 class GeneratedMaps {
   public:
-    ~GeneratedMaps() {
-        if (dir_.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
     const std::string& path(std::int32_t clusters) {
         auto it = paths_.find(clusters);
         if (it != paths_.end()) return it->second;
@@ -30,21 +26,16 @@ class GeneratedMaps {
             const auto file = std::filesystem::path(given) / name;
             if (std::filesystem::exists(file)) return paths_[clusters] = file.string();
         }
-        if (dir_.empty()) {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "mirelt-bench-XXXXXX").string();
-            if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-            dir_ = pattern;
-        }
-        const auto file = dir_ / name;
+        if (!dir_) dir_ = std::make_unique<test::TempDir>("bench");
+        const std::string file = dir_->file(name);
         std::ofstream out(file, std::ios::binary);
         generate_map(out, large_map_plan(clusters));
-        if (!out) throw std::runtime_error("cannot write " + file.string());
-        return paths_[clusters] = file.string();
+        if (!out) throw std::runtime_error("cannot write " + file);
+        return paths_[clusters] = file;
     }
 
   private:
-    std::filesystem::path dir_;
+    std::unique_ptr<test::TempDir> dir_;  // made on the first map generated
     std::map<std::int32_t, std::string> paths_;
 };
 

@@ -9,12 +9,12 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
 
 #include "shell/bmp_writer.h"
 #include "tests/support/failure_text.h"
+#include "tests/support/qt_paths.h"
 
 namespace mirelt {
 namespace {
@@ -72,8 +72,8 @@ TEST(BmpEncoder, HeaderAndPaddedBottomUpRows) {
 
 TEST(BmpEncoder, NullImageGivesNothing) {
     EXPECT_TRUE(encode_bmp24(QImage()).isEmpty());
-    QTemporaryDir dir;
-    const std::string path = QDir(dir.path()).filePath("x.bmp").toStdString();
+    test::TempDir dir;
+    const std::string path = dir.file("x.bmp");
     EXPECT_FALSE(write_bmp24(QImage(), path).ok());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
 }
@@ -95,8 +95,8 @@ TEST(BmpWriter, FileOpensInImageMagickWithTheSamePixels) {
     const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
     if (identify.isEmpty() || convert.isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("ドライブ C.bmp"));
+    test::TempDir dir;
+    const QString path = test::qt_file(dir, "ドライブ C.bmp");
     const QImage image = gradient(13, 5);
     ASSERT_EQ(test::failure_text(write_bmp24(image, path.toStdString())), "");
 
@@ -123,13 +123,14 @@ TEST(BmpWriter, FileOpensInImageMagickWithTheSamePixels) {
 }
 
 TEST(BmpWriter, ReplacesAnOlderFileOnlyWhenComplete) {
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("Drive_C.bmp"));
+    test::TempDir dir;
+    const QString path = test::qt_file(dir, "Drive_C.bmp");
     ASSERT_EQ(test::failure_text(write_bmp24(gradient(4, 4), path.toStdString())), "");
     ASSERT_EQ(test::failure_text(write_bmp24(gradient(9, 2), path.toStdString())), "");
     QImage back(path);
     EXPECT_EQ(back.size(), QSize(9, 2));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Drive_C.bmp")})
+    EXPECT_EQ(QDir(test::qt_path(dir)).entryList(QDir::Files),
+              QStringList{QStringLiteral("Drive_C.bmp")})
         << "no temporary file is left behind";
 }
 
@@ -137,7 +138,7 @@ TEST(BmpWriter, ReplacesAnOlderFileOnlyWhenComplete) {
 struct SavePathCase {
     const char* name;
     // Makes the path's present content in `dir`; "target" is a file of its own.
-    std::function<void(const QDir& dir, const std::string& path)> make;
+    std::function<void(const test::TempDir& dir, const std::string& path)> make;
     bool saved;
     mode_t mode;  // of the saved file
 };
@@ -145,16 +146,16 @@ struct SavePathCase {
 class SavePaths : public testing::TestWithParam<SavePathCase> {};
 
 TEST_P(SavePaths, ReplaceOnlyWhatIsTheirs) {
-    QTemporaryDir tmp;
-    const QDir dir(tmp.path());
-    const std::string path = dir.filePath(QStringLiteral("Drive_C.bmp")).toStdString();
-    const std::string target = dir.filePath(QStringLiteral("target")).toStdString();
+    test::TempDir tmp;
+    const QDir dir(test::qt_path(tmp));
+    const std::string path = tmp.file("Drive_C.bmp");
+    const std::string target = tmp.file("target");
     {
         QFile t(QString::fromStdString(target));
         ASSERT_TRUE(t.open(QIODevice::WriteOnly));
         t.write("keep me");
     }
-    GetParam().make(dir, path);
+    GetParam().make(tmp, path);
     const mode_t mask = ::umask(022);
     const std::string why = test::failure_text(write_bmp24(gradient(5, 3), path));
     ::umask(mask);
@@ -181,9 +182,10 @@ TEST_P(SavePaths, ReplaceOnlyWhatIsTheirs) {
 
 INSTANTIATE_TEST_SUITE_P(
     BmpWriter, SavePaths,
-    testing::Values(SavePathCase{"NewFile", [](const QDir&, const std::string&) {}, true, 0644},
+    testing::Values(SavePathCase{"NewFile", [](const test::TempDir&, const std::string&) {}, true,
+                                 0644},
                     SavePathCase{"KeepsTheModeOfAFileItReplaces",
-                                 [](const QDir&, const std::string& path) {
+                                 [](const test::TempDir&, const std::string& path) {
                                      QFile f(QString::fromStdString(path));
                                      if (!f.open(QIODevice::WriteOnly))
                                          ADD_FAILURE() << "cannot write";
@@ -193,22 +195,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  true, 0640},
                     SavePathCase{"SymlinkToAFile",
-                                 [](const QDir& dir, const std::string& path) {
-                                     const std::string target =
-                                         dir.filePath("target").toStdString();
+                                 [](const test::TempDir& dir, const std::string& path) {
+                                     const std::string target = dir.file("target");
                                      if (::symlink(target.c_str(), path.c_str()) != 0)
                                          ADD_FAILURE();
                                  },
                                  true, 0644},
                     SavePathCase{"DanglingSymlink",
-                                 [](const QDir& dir, const std::string& path) {
-                                     const std::string gone =
-                                         dir.filePath("gone.bmp").toStdString();
+                                 [](const test::TempDir& dir, const std::string& path) {
+                                     const std::string gone = dir.file("gone.bmp");
                                      if (::symlink(gone.c_str(), path.c_str()) != 0) ADD_FAILURE();
                                  },
                                  true, 0644},
                     SavePathCase{"Fifo",
-                                 [](const QDir&, const std::string& path) {
+                                 [](const test::TempDir&, const std::string& path) {
                                      if (::mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE();
                                  },
                                  false, 0}),

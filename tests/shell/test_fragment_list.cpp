@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -26,6 +25,7 @@
 #include "shell/fragment_list_window.h"
 #include "shell/main_window.h"
 #include "shell/map_pointer.h"
+#include "tests/support/qt_paths.h"
 
 namespace mirelt {
 namespace {
@@ -57,10 +57,9 @@ const char* const kOtherMap =
 class FragmentList : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         // The settings go under a folder of the test's own, never the user's.
         if (const char* was = std::getenv("XDG_CONFIG_HOME")) saved_config = was;
-        setenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit().constData(), 1);
+        setenv("XDG_CONFIG_HOME", test::qt_file(dir, "config").toLocal8Bit().constData(), 1);
         new_window();
     }
     void new_window() {
@@ -77,7 +76,7 @@ class FragmentList : public testing::Test {
         }
     }
     void load(const char* text, const char* name = "map.mxt") {
-        QFile f(dir.filePath(name));
+        QFile f(test::qt_file(dir, name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
         f.close();
@@ -109,7 +108,7 @@ class FragmentList : public testing::Test {
         return window->state().owners.record(*entry);
     }
 
-    QTemporaryDir dir;
+    test::TempDir dir;
     std::optional<std::string> saved_config;
     std::vector<std::string> messages;
     std::unique_ptr<MainWindow> window;
@@ -274,7 +273,7 @@ TEST_F(FragmentList, KeepsItsSizeInTheUsersConfigFolder) {
     EXPECT_EQ(first.size(), FragmentListWindow::default_size());
     first.resize(720, 510);
     first.close();
-    const QString settings = dir.filePath("config/mirelt95/viewer.conf");
+    const QString settings = test::qt_file(dir, "config/mirelt95/viewer.conf");
     EXPECT_TRUE(QFile::exists(settings));
     new_window();
     load(kMap);

@@ -3,10 +3,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <string>
 
 #include "shell/help_file.h"
+#include "tests/support/qt_paths.h"
 
 namespace mirelt {
 namespace {
@@ -133,34 +133,34 @@ TEST(ShippedHelp, CoversEveryPartOfTheProgram) {
 
 TEST(HelpLookup, FindsTheFileWhateverTheCaseOfItsName) {
     for (const char* name : {"MIRELT95.HLP", "mirelt95.hlp", "Mirelt95.Hlp", "MIRELT95.hlp"}) {
-        QTemporaryDir dir;
-        write_file(QDir(dir.path()).filePath("other.txt"), "x");
-        const QString path = QDir(dir.path()).filePath(QString::fromLatin1(name));
+        test::TempDir dir;
+        write_file(test::qt_file(dir, "other.txt"), "x");
+        const QString path = test::qt_file(dir, name);
         write_file(path, kSmallHelp);
-        EXPECT_EQ(find_help_file(dir.path().toStdString()), path.toStdString()) << name;
-        const LoadedHelp loaded = load_help_file(dir.path().toStdString());
+        EXPECT_EQ(find_help_file(dir.path()), path.toStdString()) << name;
+        const LoadedHelp loaded = load_help_file(dir.path());
         ASSERT_TRUE(loaded.help) << loaded.message;
         EXPECT_EQ(loaded.help->topics.size(), 2);
     }
 }
 
 TEST(HelpLookup, ExactNameWinsOverOtherSpellings) {
-    QTemporaryDir dir;
-    write_file(QDir(dir.path()).filePath("mirelt95.hlp"), "broken");
-    write_file(QDir(dir.path()).filePath("MIRELT95.HLP"), kSmallHelp);
-    EXPECT_TRUE(load_help_file(dir.path().toStdString()).help);
+    test::TempDir dir;
+    write_file(test::qt_file(dir, "mirelt95.hlp"), "broken");
+    write_file(test::qt_file(dir, "MIRELT95.HLP"), kSmallHelp);
+    EXPECT_TRUE(load_help_file(dir.path()).help);
 }
 
 TEST(HelpLookup, MissingUnreadableOrBrokenFileGivesAMessageNamingIt) {
-    QTemporaryDir dir;
-    const std::string app_dir = dir.path().toStdString();
-    const std::string expected = QDir(dir.path()).filePath("MIRELT95.HLP").toStdString();
+    test::TempDir dir;
+    const std::string& app_dir = dir.path();
+    const std::string expected = dir.file("MIRELT95.HLP");
 
     LoadedHelp missing = load_help_file(app_dir);
     EXPECT_FALSE(missing.help);
     EXPECT_NE(missing.message.find(expected), std::string::npos) << missing.message;
 
-    const QString broken = QDir(dir.path()).filePath("mirelt95.HLP");
+    const QString broken = test::qt_file(dir, "mirelt95.HLP");
     write_file(broken, "= x | X\n");
     LoadedHelp bad = load_help_file(app_dir);
     EXPECT_FALSE(bad.help);
@@ -168,7 +168,7 @@ TEST(HelpLookup, MissingUnreadableOrBrokenFileGivesAMessageNamingIt) {
     ASSERT_TRUE(QFile::remove(broken));
 
     // A directory of that name cannot be read as a file.
-    ASSERT_TRUE(QDir(dir.path()).mkdir("MIRELT95.HLP"));
+    ASSERT_TRUE(QDir(test::qt_path(dir)).mkdir("MIRELT95.HLP"));
     LoadedHelp unreadable = load_help_file(app_dir);
     EXPECT_FALSE(unreadable.help);
     EXPECT_NE(unreadable.message.find(expected), std::string::npos) << unreadable.message;
@@ -177,8 +177,8 @@ TEST(HelpLookup, MissingUnreadableOrBrokenFileGivesAMessageNamingIt) {
 // An installation keeps the help in share/mirelt95 beside bin; a copy in the program
 // directory itself (a build folder, a portable copy) comes first.
 TEST(HelpLookup, InstalledHelpIsFoundBesideTheProgramsAndTheProgramsOwnWins) {
-    QTemporaryDir prefix;
-    QDir root(prefix.path());
+    test::TempDir prefix;
+    QDir root(test::qt_path(prefix));
     ASSERT_TRUE(root.mkpath("bin") && root.mkpath("share/mirelt95"));
     const std::string bin = root.filePath("bin").toStdString();
     EXPECT_EQ(installed_help_dir(bin), root.filePath("share/mirelt95").toStdString());

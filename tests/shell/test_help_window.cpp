@@ -9,13 +9,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
 
 #include "shell/help_viewer.h"
 #include "tests/shell/test_menu_scripted_dialogs.h"
+#include "tests/support/qt_paths.h"
 
 namespace mirelt {
 namespace {
@@ -43,9 +43,9 @@ class HelpWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // A lower-case copy: the program directory may hold the name in any case.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MIRELT_HELP_FILE),
-                                QDir(dir.path()).filePath("Mirelt95.hlp")));
-        app_dir = dir.path().toStdString();
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(MIRELT_HELP_FILE), test::qt_file(dir, "Mirelt95.hlp")));
+        app_dir = dir.path();
         const LoadedHelp loaded = load_help_file(app_dir);
         ASSERT_TRUE(loaded.help) << loaded.message;
         help = *loaded.help;
@@ -55,7 +55,7 @@ class HelpWindowTest : public ::testing::Test {
         return help.topics[help.find(QString::fromLatin1(id))].title;
     }
 
-    QTemporaryDir dir;
+    test::TempDir dir;
     std::string app_dir;
     HelpFile help;
     test::ScriptedDialogs dialogs;
@@ -163,12 +163,11 @@ TEST_F(HelpWindowTest, OneWindowServesEveryCommand) {
 }
 
 TEST_F(HelpWindowTest, RemovedHelpFileGivesTheMessageAndNoWindow) {
-    ASSERT_TRUE(QFile::remove(QDir(dir.path()).filePath("Mirelt95.hlp")));
+    ASSERT_TRUE(QFile::remove(test::qt_file(dir, "Mirelt95.hlp")));
     EXPECT_FALSE(viewer.show(app_dir, HelpCommand::contents));
     EXPECT_EQ(viewer.window(), nullptr);
     ASSERT_EQ(dialogs.kinds(), std::vector<std::string>{"message_box"});
-    EXPECT_NE(dialogs.calls[0].text.find(QDir(dir.path()).filePath("MIRELT95.HLP").toStdString()),
-              std::string::npos);
+    EXPECT_NE(dialogs.calls[0].text.find(dir.file("MIRELT95.HLP")), std::string::npos);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -20,6 +19,7 @@
 #include "shell/main_window.h"
 #include "shell/window_render.h"
 #include "tests/support/drives.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirelt {
 namespace {
@@ -254,14 +254,6 @@ const char kSampleMap[] =
     "2:\\DIR\\SUB\\\r\n0\r\n5\r\n"
     "3:\\DIR\\SUB\\B.BIN\r\n10000\r\n6\r\n7\r\n8\r\n9\r\n10\r\n";
 
-std::string write_file(const QTemporaryDir& dir, const char* name, const char* text) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-    return path.toStdString();
-}
-
 QRgb window_pixel(const QImage& shot, MainWindow& w, int picture, double x, double y) {
     PictureBox& box = w.picture(picture);
     const ImageSurface& s = box.surface();
@@ -271,9 +263,8 @@ QRgb window_pixel(const QImage& shot, MainWindow& w, int picture, double x, doub
 }
 
 TEST(Screenshot, LoadedMapShowsCellsInTheirColoursAndTheTableBands) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string map = write_file(dir, "Mirelt_D.mxt", kSampleMap);
+    test::TempDir dir;
+    const std::string map = dir.write("Mirelt_D.mxt", kSampleMap);
     Window win(environment(two_drives()));
     win.w.disp_map(map);
     ASSERT_TRUE(win.messages.empty()) << win.messages.front();
@@ -302,8 +293,8 @@ TEST(Screenshot, LoadedMapShowsCellsInTheirColoursAndTheTableBands) {
 }
 
 TEST(Screenshot, FailedLoadShowsTheOneMessageAndRestoresThePointer) {
-    QTemporaryDir dir;
-    const std::string map = write_file(dir, "x.mxt", "0/Q:\\\r\n512\r\n2048\r\n10\r\n100\r\n");
+    test::TempDir dir;
+    const std::string map = dir.write("x.mxt", "0/Q:\\\r\n512\r\n2048\r\n10\r\n100\r\n");
     Window win(environment(two_drives()));
     win.w.disp_map(map);
     ASSERT_EQ(win.messages.size(), 1u);
@@ -330,9 +321,9 @@ class CapturedStderr {
 // The message box names only the file; why the load failed goes to standard error, and a
 // load that succeeds writes nothing there.
 TEST(Screenshot, FailedLoadWritesWhyToStandardError) {
-    QTemporaryDir dir;
-    const std::string bad = write_file(dir, "bad.mxt", "0/1x\\\r\n512\r\n2048\r\n10\r\n100\r\n");
-    const std::string good = write_file(dir, "Mirelt_D.mxt", kSampleMap);
+    test::TempDir dir;
+    const std::string bad = dir.write("bad.mxt", "0/1x\\\r\n512\r\n2048\r\n10\r\n100\r\n");
+    const std::string good = dir.write("Mirelt_D.mxt", kSampleMap);
     Window win(environment(two_drives()));
     CapturedStderr err;
     win.w.disp_map(good);

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QHelpEvent>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include "shell/map_pointer.h"
 #include "stats/owner_text.h"
 #include "tests/support/failure_text.h"
+#include "tests/support/qt_paths.h"
 
 namespace mirelt {
 namespace {
@@ -63,8 +63,7 @@ std::string map_text(std::int32_t total) {
 class Pointer : public testing::TestWithParam<std::int32_t> {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath("map.mxt");
+        const QString path = test::qt_file(dir, "map.mxt");
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(map_text(GetParam()).c_str());
@@ -92,7 +91,7 @@ class Pointer : public testing::TestWithParam<std::int32_t> {
     int border() { return map().border() == BorderStyle::flat_single ? 1 : 0; }
     bool dense() { return GetParam() > 1000000; }
 
-    QTemporaryDir dir;
+    test::TempDir dir;
     std::vector<std::string> messages;
     MainWindow window{environment()};
 };
@@ -223,8 +222,8 @@ TEST_P(Pointer, TheTooltipAgreesWithTheReportsOwnerLine) {
 TEST_P(Pointer, AClickOutlinesTheChainOverTheMapOnly) {
     const QImage before = map().surface().image().copy();
     const QImage logical_before = map().surface().logical_image();
-    const std::string bmp_before = (dir.path() + "/before.bmp").toStdString();
-    const std::string bmp_after = (dir.path() + "/after.bmp").toStdString();
+    const std::string bmp_before = dir.file("before.bmp");
+    const std::string bmp_after = dir.file("after.bmp");
     ASSERT_EQ(test::failure_text(write_bmp24(logical_before, bmp_before)), "");
     const QImage shown_before = map().grab().toImage();
 
@@ -252,7 +251,7 @@ TEST_P(Pointer, AClickOutlinesTheChainOverTheMapOnly) {
 TEST_P(Pointer, TheNextLoadEndsTheOutline) {
     QTest::mouseClick(&map(), Qt::LeftButton, {}, centre_of(3));
     ASSERT_TRUE(pointer().selected_entry());
-    window.disp_map((dir.path() + "/map.mxt").toStdString());
+    window.disp_map(dir.file("map.mxt"));
     EXPECT_FALSE(pointer().selected_entry());
 }
 

@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +32,7 @@
 #include "shell/menu_commands.h"
 #include "shell/window_menus.h"
 #include "tests/shell/test_menu_scripted_dialogs.h"
+#include "tests/support/qt_paths.h"
 #include "tests/support/unprivileged_child.h"
 
 namespace mirelt {
@@ -40,15 +40,11 @@ namespace {
 
 using test::ScriptedDialogs;
 
-std::string path_in(const QTemporaryDir& dir, const char* name) {
-    return QDir(dir.path()).filePath(QString::fromUtf8(name)).toStdString();
-}
-
 // The main window's side of the commands: recorded calls and a real Picture1.
 class MenuCommandsTest : public ::testing::Test {
   protected:
     MenuCommandsTest() {
-        state.texts.app_dir = dir.path().toStdString();
+        state.texts.app_dir = dir.path();
         targets.initial = [this] { events.push_back("initial"); };
         targets.disp_map = [this](const std::string& path) {
             events.push_back("disp_map " + path);
@@ -77,7 +73,7 @@ class MenuCommandsTest : public ::testing::Test {
         painter.set_bmp(3, 33);
     }
 
-    QTemporaryDir dir;
+    test::TempDir dir;
     AppState state;
     OffscreenControls controls{1024, 768};
     QMenuBar bar;
@@ -90,7 +86,7 @@ class MenuCommandsTest : public ::testing::Test {
 };
 
 TEST_F(MenuCommandsTest, OpenClearsThenLoadsTheChosenFile) {
-    const std::string map = path_in(dir, "Mirelt_C.MXT");
+    const std::string map = dir.file("Mirelt_C.MXT");
     dialogs.file_answers = {map};
     trigger("dsp_clust");
     EXPECT_EQ(events, (std::vector<std::string>{"initial", "disp_map " + map}));
@@ -104,15 +100,15 @@ TEST_F(MenuCommandsTest, OpenClearsThenLoadsTheChosenFile) {
 }
 
 TEST_F(MenuCommandsTest, OpenStartsWhereTheLastMapWasFound) {
-    QTemporaryDir elsewhere;
-    const std::string map = path_in(elsewhere, "old.mxt");
+    test::TempDir elsewhere;
+    const std::string map = elsewhere.file("old.mxt");
     dialogs.file_answers = {map, "", ""};
     trigger("dsp_clust");
     trigger("dsp_clust");  // cancelled: the folder stays
     trigger("dsp_clust");
     ASSERT_EQ(dialogs.calls.size(), 3u);
-    EXPECT_EQ(dialogs.calls[1].start_dir, elsewhere.path().toStdString());
-    EXPECT_EQ(dialogs.calls[2].start_dir, elsewhere.path().toStdString());
+    EXPECT_EQ(dialogs.calls[1].start_dir, elsewhere.path());
+    EXPECT_EQ(dialogs.calls[2].start_dir, elsewhere.path());
 }
 
 TEST_F(MenuCommandsTest, CancelledOpenLeavesTheDisplaysCleared) {
@@ -172,7 +168,7 @@ TEST_F(MenuCommandsTest, ProposedNameUsesProgramDirectoryAndDriveLetter) {
 // first used.
 TEST_F(MenuCommandsTest, TheUsersDataFolderStandsInForAReadOnlyProgramDirectory) {
     state.texts.app_dir = "/usr/bin";
-    state.texts.data_dir = path_in(dir, "data/mirelt95");
+    state.texts.data_dir = dir.file("data/mirelt95");
     const QString data = QString::fromStdString(state.texts.data_dir);
     EXPECT_EQ(proposed_bmp_name(state), state.texts.data_dir + "/Drive_.bmp");
 
@@ -193,7 +189,7 @@ TEST_F(MenuCommandsTest, TheUsersDataFolderStandsInForAReadOnlyProgramDirectory)
         << "a relative name lands in the data folder, made again";
 
     // A data folder that cannot be made gives one message naming it, and no file.
-    state.texts.data_dir = path_in(dir, "data/mirelt95/relative.bmp/sub");
+    state.texts.data_dir = dir.file("data/mirelt95/relative.bmp/sub");
     dialogs.calls.clear();
     dialogs.input_answers = {"x.bmp"};
     dialogs.yes_no_answers = {true};
@@ -206,7 +202,7 @@ TEST_F(MenuCommandsTest, TheUsersDataFolderStandsInForAReadOnlyProgramDirectory)
 TEST_F(MenuCommandsTest, SavesThePictureAsA24BitBmp) {
     paint_known_cell();
     trigger("dmodeItem2");
-    const std::string proposed = path_in(dir, "Drive_C.bmp");
+    const std::string proposed = dir.file("Drive_C.bmp");
     dialogs.input_answers = {proposed};
     dialogs.yes_no_answers = {true};
     trigger("save_bmp");
@@ -248,7 +244,7 @@ TEST_F(MenuCommandsTest, ShortAnswersAskNothingAndSaveNothing) {
         EXPECT_EQ(dialogs.kinds(), std::vector<std::string>{"input_box"}) << answer;
         EXPECT_EQ(state.texts.work_str, answer) << "the answer replaces work_str";
     }
-    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_TRUE(QDir(test::qt_path(dir)).isEmpty());
 }
 
 TEST_F(MenuCommandsTest, FourCharacterAnswerIsAskedAndDeclinedSavesNothing) {
@@ -258,35 +254,35 @@ TEST_F(MenuCommandsTest, FourCharacterAnswerIsAskedAndDeclinedSavesNothing) {
     EXPECT_EQ(save_map_picture(state, dialogs, controls.image(1).image()), BmpSaveResult::declined);
     EXPECT_EQ(dialogs.kinds(), (std::vector<std::string>{"input_box", "ask_yes_no"}));
     EXPECT_EQ(dialogs.calls[1].text, "あ.bmで保管します。");
-    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_TRUE(QDir(test::qt_path(dir)).isEmpty());
 }
 
 TEST_F(MenuCommandsTest, RelativeNameIsSavedInTheProgramDirectory) {
     paint_known_cell();
-    QTemporaryDir elsewhere;
+    test::TempDir elsewhere;
     const QString cwd = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    ASSERT_TRUE(QDir::setCurrent(test::qt_path(elsewhere)));
     dialogs.input_answers = {"マップ.bmp"};
     dialogs.yes_no_answers = {true};
     const BmpSaveResult result = save_map_picture(state, dialogs, controls.image(1).image());
     QDir::setCurrent(cwd);
     EXPECT_EQ(result, BmpSaveResult::saved);
     EXPECT_EQ(state.texts.work_str, "マップ.bmp");
-    EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("マップ.bmp")));
-    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    EXPECT_TRUE(QFile::exists(test::qt_file(dir, "マップ.bmp")));
+    EXPECT_TRUE(QDir(test::qt_path(elsewhere)).isEmpty());
 }
 
 TEST_F(MenuCommandsTest, UnwritablePathGivesAMessageNamingTheFileAndTheWindowGoesOn) {
     paint_known_cell();
-    const std::string blocker = path_in(dir, "a-file");
+    const std::string blocker = dir.file("a-file");
     {
         QFile f(QString::fromStdString(blocker));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     const std::pair<std::string, std::string> cases[] = {
-        {path_in(dir, "no-such-folder/map.bmp"), "保存先のフォルダがありません"},
+        {dir.file("no-such-folder/map.bmp"), "保存先のフォルダがありません"},
         {blocker + "/map.bmp", "保存先のフォルダがありません"},
-        {dir.path().toStdString(), "同じ名前のフォルダがあります"},
+        {dir.path(), "同じ名前のフォルダがあります"},
     };
     for (const auto& [bad, reason] : cases) {
         dialogs.calls.clear();
@@ -301,7 +297,7 @@ TEST_F(MenuCommandsTest, UnwritablePathGivesAMessageNamingTheFileAndTheWindowGoe
         EXPECT_NE(dialogs.calls[2].text.find(reason), std::string::npos) << dialogs.calls[2].text;
     }
     // Still usable: the next command works.
-    const std::string good = path_in(dir, "good.bmp");
+    const std::string good = dir.file("good.bmp");
     dialogs.input_answers = {good};
     dialogs.yes_no_answers = {true};
     EXPECT_EQ(save_map_picture(state, dialogs, controls.image(1).image()), BmpSaveResult::saved);
@@ -314,7 +310,7 @@ TEST_F(MenuCommandsTest, WriteProtectedFolderGivesTheMessage) {
         return;
     }
     paint_known_cell();
-    const QString locked = QDir(dir.path()).filePath("locked");
+    const QString locked = test::qt_file(dir, "locked");
     ASSERT_TRUE(QDir().mkdir(locked));
     ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
     const std::string bad = QDir(locked).filePath("map.bmp").toStdString();
@@ -327,7 +323,7 @@ TEST_F(MenuCommandsTest, WriteProtectedFolderGivesTheMessage) {
     EXPECT_NE(dialogs.calls.back().text.find("権限がありません"), std::string::npos);
 
     // A write-protected older picture stays as it was.
-    const QString old_file = QDir(dir.path()).filePath("old.bmp");
+    const QString old_file = test::qt_file(dir, "old.bmp");
     {
         QFile f(old_file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -362,7 +358,7 @@ TEST_F(MenuCommandsTest, HelpCommandsWithoutAHelpFileGiveOneMessageEach) {
         dialogs.calls.clear();
         trigger(entry);
         ASSERT_EQ(dialogs.kinds(), std::vector<std::string>{"message_box"}) << entry;
-        EXPECT_NE(dialogs.calls[0].text.find(path_in(dir, "MIRELT95.HLP")), std::string::npos)
+        EXPECT_NE(dialogs.calls[0].text.find(dir.file("MIRELT95.HLP")), std::string::npos)
             << dialogs.calls[0].text;
     }
 }
@@ -379,13 +375,13 @@ class WindowLoadTest : public ::testing::Test {
 
     WindowLoadTest() {
         // A stand-in scanner that writes a map the loader rejects.
-        write(app, "mirelt7", "#!/bin/sh\nprintf 'not a map' > \"$3\"\n");
-        QFile::setPermissions(QDir(app.path()).filePath("mirelt7"),
+        app.write("mirelt7", "#!/bin/sh\nprintf 'not a map' > \"$3\"\n");
+        QFile::setPermissions(test::qt_file(app, "mirelt7"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         FormEnvironment env;
         env.screen_pixels = QSize(1024, 768);
         env.twips_per_pixel = 15;
-        env.app_dir = app.path().toStdString();
+        env.app_dir = app.path();
         Drive c;
         c.letter = 'C';
         c.file = "/dev/null";
@@ -397,14 +393,6 @@ class WindowLoadTest : public ::testing::Test {
             seen.push_back({m, action("serchItem0")->isEnabled(), action("dsp_clust")->isEnabled(),
                             dialog && dialog->findChild<QPushButton*>("Command1")->isEnabled()});
         });
-    }
-
-    static std::string write(const QTemporaryDir& dir, const char* name, const char* text) {
-        const QString path = QDir(dir.path()).filePath(QString::fromLatin1(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        return path.toStdString();
     }
 
     QAction* action(const char* name) {
@@ -421,7 +409,7 @@ class WindowLoadTest : public ::testing::Test {
         }
     }
 
-    QTemporaryDir app;
+    test::TempDir app;
     std::unique_ptr<MainWindow> window;
     std::vector<Seen> seen;
 };
@@ -442,7 +430,7 @@ TEST_F(WindowLoadTest, OpenCommandLoadAlsoDisablesTheOpenScanDialogsRun) {
     action("serchItem0")->trigger();
     ASSERT_NE(window->menus().scan_dialog(), nullptr);
     ASSERT_TRUE(window->menus().scan_dialog()->isVisible());
-    const std::string broken = write(app, "broken.mxt", "not a map");
+    const std::string broken = app.write("broken.mxt", "not a map");
     // Answers the open dialog; any other dialog that comes up (a warning of the file
     // dialog, a message box) is noted and closed, and after a while even the open dialog
     // is, so that a fault fails the test instead of leaving it waiting.
@@ -602,17 +590,16 @@ WindowQuit quit_window_load(const QString& dir, const char* by, const char* afte
 
 TEST(QuitDuringWindowLoad, EndsAtOnce) {
     if (std::getenv(kWindowQuitChildVariable)) GTEST_SKIP();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    test::TempDir dir;
     {
-        QFile map(QDir(dir.path()).filePath("Mirelt_D.mxt"));
+        QFile map(test::qt_file(dir, "Mirelt_D.mxt"));
         ASSERT_TRUE(map.open(QIODevice::WriteOnly));
         map.write("0/D:\\\r\n512\r\n2048\r\n990\r\n1000\r\n1:\\A.TXT\r\n9000\r\n");
         for (int c = 2; c < 12; ++c) map.write(QByteArray::number(c) + "\r\n");
     }
     for (const char* by : {"menu", "close"}) {
         SCOPED_TRACE(by);
-        const WindowQuit quit = quit_window_load(dir.path(), by);
+        const WindowQuit quit = quit_window_load(test::qt_path(dir), by);
         EXPECT_NE(quit.out.find("during load: scan 0 open 0 quit 1"), std::string::npos)
             << quit.out;
         EXPECT_EQ(quit.out.find("load finished"), std::string::npos) << quit.out;
@@ -625,11 +612,10 @@ TEST(QuitDuringWindowLoad, EndsAtOnceInTheMiddleOfALargeMap) {
     if (std::getenv(kWindowQuitChildVariable)) GTEST_SKIP();
     // A 256 GiB drive's map: 64 million clusters, 4 million of them listed (40 MB), in
     // 4,000 files of 1,000 clusters spread over the drive.
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    test::TempDir dir;
     constexpr int kFiles = 4000, kClustersEach = 1000;
     {
-        QFile map(QDir(dir.path()).filePath("Mirelt_D.mxt"));
+        QFile map(test::qt_file(dir, "Mirelt_D.mxt"));
         ASSERT_TRUE(map.open(QIODevice::WriteOnly));
         map.write("0/D:\\\r\n512\r\n4096\r\n60000000\r\n64000000\r\n");
         QByteArray chunk;
@@ -645,7 +631,7 @@ TEST(QuitDuringWindowLoad, EndsAtOnceInTheMiddleOfALargeMap) {
         }
         ASSERT_EQ(map.write(chunk), chunk.size());
     }
-    const WindowQuit quit = quit_window_load(dir.path(), "menu", "1000000");
+    const WindowQuit quit = quit_window_load(test::qt_path(dir), "menu", "1000000");
     EXPECT_NE(quit.out.find("during load: scan 0 open 0 quit 1"), std::string::npos) << quit.out;
     EXPECT_EQ(quit.out.find("load finished"), std::string::npos) << quit.out;
     // The quit came while the load was in its middle, not after it.

@@ -6,12 +6,12 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
 #include "shell/menu_commands.h"
 #include "shell/user_dialogs.h"
+#include "tests/support/qt_paths.h"
 
 namespace mirelt {
 namespace {
@@ -40,13 +40,13 @@ QStringList listed_files(QFileSystemModel& model, const QString& dir, int expect
 }
 
 TEST(OpenFileDialog, OffersMapFilesWhateverTheCaseOfTheirExtension) {
-    QTemporaryDir dir;
+    test::TempDir dir;
     for (const char* name : {"Mirelt_C.mxt", "MIRELT_D.MXT", "old.Mxt", "notes.txt", "mxt"}) {
-        QFile f(QDir(dir.path()).filePath(name));
+        QFile f(test::qt_file(dir, name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    auto dialog = make_open_file_dialog(nullptr, kMapFileFilter, "", dir.path().toStdString());
-    EXPECT_EQ(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
+    auto dialog = make_open_file_dialog(nullptr, kMapFileFilter, "", dir.path());
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(test::qt_path(dir)).absolutePath());
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
@@ -55,7 +55,7 @@ TEST(OpenFileDialog, OffersMapFilesWhateverTheCaseOfTheirExtension) {
     auto* model = dialog->findChild<QFileSystemModel*>();
     ASSERT_NE(model, nullptr);
     model->setNameFilterDisables(false);  // drop the rows the filter rejects instead of greying
-    EXPECT_EQ(listed_files(*model, dir.path(), 3),
+    EXPECT_EQ(listed_files(*model, test::qt_path(dir), 3),
               (QStringList{"MIRELT_D.MXT", "Mirelt_C.mxt", "old.Mxt"}));
     EXPECT_TRUE(dialog->selectedFiles().isEmpty() ||
                 QFileInfo(dialog->selectedFiles().front()).isDir())

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <condition_variable>
@@ -29,6 +28,7 @@
 #include "shell/viewer_arguments.h"
 #include "shell/viewer_start.h"
 #include "shell/window_menus.h"
+#include "tests/support/qt_paths.h"
 
 namespace mirelt {
 namespace {
@@ -80,9 +80,9 @@ TEST(ViewerArguments, HelpVersionMapAndMistakes) {
             EXPECT_NE(a.error.find(c.error_part), std::string::npos) << shown << ": " << a.error;
     }
     // Without the name, the header record makes a map, as it does for the file type.
-    QTemporaryDir dir;
-    const QString named_nothing = QDir(dir.path()).filePath("scan-of-d");
-    const QString not_a_map = QDir(dir.path()).filePath("notes");
+    test::TempDir dir;
+    const QString named_nothing = test::qt_file(dir, "scan-of-d");
+    const QString not_a_map = test::qt_file(dir, "notes");
     write_text(named_nothing, "0/D:\\\r\n512,2048,7459,8167\r\n");
     write_text(not_a_map, "0 D:\r\n");
     EXPECT_EQ(parse_viewer_arguments({named_nothing.toStdString()}).map_file,
@@ -100,9 +100,9 @@ std::string text_of(MainWindow& w, int n) {
 
 // A program directory whose mtools.conf names drive D:, the drive of the sample map.
 struct ProgramDir {
-    QTemporaryDir dir;
-    std::string path() const { return dir.path().toStdString(); }
-    QString file(const char* name) const { return QDir(dir.path()).filePath(name); }
+    test::TempDir dir;
+    std::string path() const { return dir.path(); }
+    QString file(const char* name) const { return test::qt_file(dir, name); }
     FormEnvironment environment() const {
         FormEnvironment env;
         env.screen_pixels = QSize(1024, 768);
@@ -494,15 +494,15 @@ TEST(MountWatcherTest, TellsWhenAFilesystemIsMounted) {
     QSignalSpy changed(&watcher, &MountWatcher::changed);
     QTest::qWait(100);
     EXPECT_EQ(changed.count(), 0) << "quiet while nothing changes";
-    QTemporaryDir dir;
-    const QByteArray target = QFile::encodeName(dir.path());
+    test::TempDir dir;
+    const QByteArray target = QByteArray::fromStdString(dir.path());
     if (::mount("mirelt-test", target.constData(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
     const bool seen = changed.wait(5000);
     ::umount(target.constData());
     EXPECT_TRUE(seen);
     EXPECT_FALSE(MountWatcher("").watching());
-    EXPECT_FALSE(MountWatcher(dir.filePath("none").toStdString()).watching());
+    EXPECT_FALSE(MountWatcher(dir.file("none")).watching());
 }
 
 }  // namespace

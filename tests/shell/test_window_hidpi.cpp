@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <cstdlib>
 
 #include "drives/device_source.h"
@@ -17,6 +16,7 @@
 #include "shell/qt_translation.h"
 #include "shell/user_dialogs.h"
 #include "shell/window_render.h"
+#include "tests/support/qt_paths.h"
 #include "tests/support/system_bus.h"
 
 namespace mirelt {
@@ -47,8 +47,8 @@ std::uint32_t le32(const QByteArray& b, int at) {
 
 TEST(ScaleTwo, SurfacesHoldTwiceTheirLogicalPixelsAndTheBmpKeepsTheLogicalSize) {
     ASSERT_EQ(qApp->devicePixelRatio(), 2.0) << "run with QT_SCALE_FACTOR=2";
-    QTemporaryDir dir;
-    const QString path = dir.filePath("Mirelt_D.mxt");
+    test::TempDir dir;
+    const QString path = test::qt_file(dir, "Mirelt_D.mxt");
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

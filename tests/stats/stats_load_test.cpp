@@ -2,10 +2,7 @@
 // map painter as its displays: the box texts, table and summary that a load leaves.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
@@ -16,11 +13,11 @@
 #include "recording_controls.h"
 #include "stats/stats_panel.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirelt {
 namespace {
 
-namespace fs = std::filesystem;
 using test::Op;
 using test::RecordingControls;
 
@@ -30,18 +27,13 @@ class StatsLoadTest : public testing::Test {
         display.on_beep = [this] { controls.beep(); };
         panel.set_table_scale();
         panel.initial();
-        std::string pattern = (fs::temp_directory_path() / "mirelt-stats-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temp dir");
-        dir_ = pattern;
     }
-    ~StatsLoadTest() override { fs::remove_all(dir_); }
 
     // Writes the fields one a line, CR LF, as the scanner does.
     std::string write_map(const std::string& name, const std::vector<std::string>& lines) {
-        const fs::path path = dir_ / name;
-        std::ofstream out(path, std::ios::binary);
-        for (const std::string& line : lines) out << line << "\r\n";
-        return path.string();
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        return dir_.write(name, text);
     }
 
     std::string load(const std::vector<std::string>& lines) {
@@ -79,7 +71,7 @@ class StatsLoadTest : public testing::Test {
         return rows;
     }
 
-    fs::path dir_;
+    test::TempDir dir_{"stats"};
     AppState state;
     RecordingControls controls;
     // The loader's host, kept for inspection; the real panel and painter on recording surfaces.
