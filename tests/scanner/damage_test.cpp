@@ -77,10 +77,12 @@ class DamagedVolume : public testing::Test {
         delete dir_;
     }
 
+  public:
     static const std::vector<std::uint32_t>& chain(const std::string& path) {
         return chains_->at(path);
     }
 
+  protected:
     Scanned scan(const Bytes& bytes) {
         std::string image = dir_->file("damaged.img");
         std::ofstream(image, std::ios::binary | std::ios::trunc)
@@ -97,8 +99,9 @@ class DamagedVolume : public testing::Test {
         return s;
     }
 
+  public:
     // The untouched part of the tree is all there.
-    void expect_rest_of_tree(const test::MapFile& map) {
+    static void expect_rest_of_tree(const test::MapFile& map) {
         const test::MapEntry* keep = map.find("\\KEEP.TXT");
         ASSERT_NE(keep, nullptr);
         EXPECT_EQ(keep->clusters, chain("/KEEP.TXT"));
@@ -108,10 +111,28 @@ class DamagedVolume : public testing::Test {
         EXPECT_EQ(inner->path_number, 1);
     }
 
-    Bytes bytes() const { return *base_; }
-    Layout layout() const { return Layout(*base_); }
-    std::size_t entry(const char* name11) const { return find_entry(*base_, name11); }
+    static Bytes bytes() { return *base_; }
+    static Layout layout() { return Layout(*base_); }
+    static std::size_t entry(const char* name11) { return find_entry(*base_, name11); }
 
+    // The entry listed for `path`; an empty one, with a failure, when there is none.
+    static const test::MapEntry& listed(const test::MapFile& map, const std::string& path) {
+        static const test::MapEntry none;
+        const test::MapEntry* found = map.find(path);
+        if (found == nullptr) ADD_FAILURE() << "no entry " << path;
+        return found ? *found : none;
+    }
+
+    // The highest cluster any entry of the base image holds.
+    static std::uint32_t last_cluster_used() {
+        std::uint32_t last = 0;
+        for (const auto& [path, c] : *chains_) {
+            for (std::uint32_t x : c) last = std::max(last, x);
+        }
+        return last;
+    }
+
+  protected:
     static test::TempDir* dir_;
     static Bytes* base_;
     static std::map<std::string, std::vector<std::uint32_t>>* chains_;
@@ -120,14 +141,6 @@ class DamagedVolume : public testing::Test {
 test::TempDir* DamagedVolume::dir_ = nullptr;
 Bytes* DamagedVolume::base_ = nullptr;
 std::map<std::string, std::vector<std::uint32_t>>* DamagedVolume::chains_ = nullptr;
-
-TEST_F(DamagedVolume, IntactImageHasNoWarnings) {
-    Scanned s = scan(bytes());
-    ASSERT_EQ(s.status, 0);
-    EXPECT_EQ(s.warnings, "");
-    expect_rest_of_tree(s.map);
-    ASSERT_EQ(chain("/A.TXT").size(), 3u);
-}
 
 struct ChainCase {
     const char* name;
@@ -169,98 +182,179 @@ INSTANTIATE_TEST_SUITE_P(
                   "past the last cluster"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DamagedVolume, StartClusterOutOfRangeListsNoClusters) {
-    Bytes b = bytes();
-    put16(b, entry("A       TXT") + 26, 0xFF00);
-    Scanned s = scan(b);
-    ASSERT_EQ(s.status, 0);
-    EXPECT_NE(s.warnings.find("\\A.TXT: start cluster 65280 is out of range"), std::string::npos)
-        << s.warnings;
-    EXPECT_TRUE(s.map.find("\\A.TXT")->clusters.empty());
-    EXPECT_EQ(s.map.find("\\A.TXT")->size, 1300u);
-    expect_rest_of_tree(s.map);
+// One patch of the base image and what the scan must then give: the warnings named (or
+// none at all when none is), the entries it touched, and the rest of the tree intact
+// unless the damage reaches it.
+struct DamageCase {
+    const char* name;
+    std::function<void(Bytes& b)> damage;  // empty: the image as made
+    // Each somewhere on standard error; given the damaged image.
+    std::function<std::vector<std::string>(const Bytes& b)> warnings;
+    std::function<void(const Scanned& s)> check;
+    bool rest_of_tree = true;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(DamagedVolume, StartClusterZeroWithASize) {
-    Bytes b = bytes();
-    put16(b, entry("A       TXT") + 26, 0);
-    Scanned s = scan(b);
-    ASSERT_EQ(s.status, 0);
-    EXPECT_NE(s.warnings.find("\\A.TXT: start cluster 0 with a size of 1300"), std::string::npos)
-        << s.warnings;
-    EXPECT_TRUE(s.map.find("\\A.TXT")->clusters.empty());
-    expect_rest_of_tree(s.map);
-}
+class Damage : public DamagedVolume, public testing::WithParamInterface<DamageCase> {};
 
-// As fsck.fat treats cross-links: the clusters stay with the entry listed first, and the
-// later entry's chain ends where it meets them.
-TEST_F(DamagedVolume, EntriesSharingClustersListThemForTheFirstOnly) {
+TEST_P(Damage, WarnsAndListsWhatItCan) {
+    const DamageCase& c = GetParam();
     Bytes b = bytes();
-    const auto& a = chain("/A.TXT");
-    const auto& keep = chain("/KEEP.TXT");
-    // B.TXT starts on A.TXT's second cluster; KEEP.TXT's second cluster leads into A.TXT.
-    put16(b, entry("B       TXT") + 26, a[1]);
-    layout().set_fat(b, keep[1], a[2]);
-    Scanned s = scan(b);
-    ASSERT_EQ(s.status, 0);
-    for (const char* path : {"\\B.TXT", "\\KEEP.TXT"}) {
-        std::uint32_t from = std::string(path) == "\\B.TXT" ? a[1] : a[2];
-        std::string warning = std::string(path) +
-                              ": shares clusters with an earlier entry, from cluster " +
-                              std::to_string(from) + " on";
-        std::size_t at = s.warnings.find(warning);
-        EXPECT_NE(at, std::string::npos) << s.warnings;
-        // One warning for the entry: no size warning on top.
-        EXPECT_EQ(s.warnings.find(std::string(path) + ": ", at + 1), std::string::npos)
-            << s.warnings;
+    if (c.damage) c.damage(b);
+    const Scanned s = scan(b);
+    ASSERT_EQ(s.status, 0) << s.warnings;
+    const std::vector<std::string> warnings =
+        c.warnings ? c.warnings(b) : std::vector<std::string>{};
+    if (warnings.empty()) {
+        EXPECT_EQ(s.warnings, "");
     }
-    EXPECT_EQ(s.map.find("\\A.TXT")->clusters, a);
-    EXPECT_TRUE(s.map.find("\\B.TXT")->clusters.empty());
-    EXPECT_EQ(s.map.find("\\KEEP.TXT")->clusters,
-              std::vector<std::uint32_t>(keep.begin(), keep.begin() + 2));
+    for (const std::string& warning : warnings)
+        EXPECT_NE(s.warnings.find(warning), std::string::npos) << warning << " in\n" << s.warnings;
+    if (c.check) c.check(s);
+    if (c.rest_of_tree) expect_rest_of_tree(s.map);
 }
 
-TEST_F(DamagedVolume, DirectoryLeadingBackIsNotWalkedAgain) {
-    Bytes b = bytes();
+using V = DamagedVolume;
+using Warnings = std::vector<std::string>;
+
+// Where the base image's data area starts.
+std::size_t data_start() {
+    return V::layout().root_start + 512 * 32;
+}
+
+std::string sharing_warning(const std::string& path, std::uint32_t from) {
+    return path + ": shares clusters with an earlier entry, from cluster " + std::to_string(from) +
+           " on";
+}
+
+const DamageCase kDamageCases[] = {
+    DamageCase{"intact", {}, {}, [](const Scanned&) { ASSERT_EQ(V::chain("/A.TXT").size(), 3u); }},
+    DamageCase{
+        "start_cluster_out_of_range",
+        [](Bytes& b) { put16(b, V::entry("A       TXT") + 26, 0xFF00); },
+        [](const Bytes&) { return Warnings{"\\A.TXT: start cluster 65280 is out of range"}; },
+        [](const Scanned& s) {
+            EXPECT_TRUE(V::listed(s.map, "\\A.TXT").clusters.empty());
+            EXPECT_EQ(V::listed(s.map, "\\A.TXT").size, 1300u);
+        }},
+    DamageCase{
+        "start_cluster_zero_with_a_size",
+        [](Bytes& b) { put16(b, V::entry("A       TXT") + 26, 0); },
+        [](const Bytes&) { return Warnings{"\\A.TXT: start cluster 0 with a size of 1300"}; },
+        [](const Scanned& s) { EXPECT_TRUE(V::listed(s.map, "\\A.TXT").clusters.empty()); }},
+    // As fsck.fat treats cross-links: the clusters stay with the entry listed first,
+    // and the later entry's chain ends where it meets them. B.TXT starts on A.TXT's
+    // second cluster; KEEP.TXT's second cluster leads into A.TXT.
+    DamageCase{
+        "entries_sharing_clusters",
+        [](Bytes& b) {
+            const auto& a = V::chain("/A.TXT");
+            put16(b, V::entry("B       TXT") + 26, a[1]);
+            V::layout().set_fat(b, V::chain("/KEEP.TXT")[1], a[2]);
+        },
+        [](const Bytes&) {
+            const auto& a = V::chain("/A.TXT");
+            return Warnings{sharing_warning("\\B.TXT", a[1]), sharing_warning("\\KEEP.TXT", a[2])};
+        },
+        [](const Scanned& s) {
+            // One warning for each entry: no size warning on top.
+            const auto& a = V::chain("/A.TXT");
+            for (const auto& [path, from] :
+                 {std::pair<std::string, std::uint32_t>{"\\B.TXT", a[1]}, {"\\KEEP.TXT", a[2]}}) {
+                const std::size_t at = s.warnings.find(sharing_warning(path, from));
+                ASSERT_NE(at, std::string::npos) << s.warnings;
+                EXPECT_EQ(s.warnings.find(path + ": ", at + 1), std::string::npos) << s.warnings;
+            }
+            const auto& keep = V::chain("/KEEP.TXT");
+            EXPECT_EQ(V::listed(s.map, "\\A.TXT").clusters, V::chain("/A.TXT"));
+            EXPECT_TRUE(V::listed(s.map, "\\B.TXT").clusters.empty());
+            EXPECT_EQ(V::listed(s.map, "\\KEEP.TXT").clusters,
+                      std::vector<std::uint32_t>(keep.begin(), keep.begin() + 2));
+        },
+        /*rest_of_tree=*/false},
     // DIR1\SUB points at DIR1 itself: walking it would never end.
-    std::uint32_t dir1 = chain("/DIR1")[0];
-    std::size_t sub = find_entry(b, "SUB        ");
-    put16(b, sub + 26, dir1);
-    Scanned s = scan(b);
-    ASSERT_EQ(s.status, 0);
-    EXPECT_NE(s.warnings.find("\\DIR1\\SUB\\: the directory leads back to one already walked"),
-              std::string::npos)
-        << s.warnings;
-    ASSERT_NE(s.map.find("\\DIR1\\SUB\\"), nullptr);
-    EXPECT_EQ(s.map.find("\\DIR1\\SUB\\INNER.TXT"), nullptr);
-    expect_rest_of_tree(s.map);
-}
+    DamageCase{"directory_leading_back",
+               [](Bytes& b) { put16(b, V::entry("SUB        ") + 26, V::chain("/DIR1")[0]); },
+               [](const Bytes&) {
+                   return Warnings{"\\DIR1\\SUB\\: the directory leads back to one already walked"};
+               },
+               [](const Scanned& s) {
+                   ASSERT_NE(s.map.find("\\DIR1\\SUB\\"), nullptr);
+                   EXPECT_EQ(s.map.find("\\DIR1\\SUB\\INNER.TXT"), nullptr);
+               }},
+    DamageCase{
+        "directory_with_start_cluster_zero",
+        [](Bytes& b) { put16(b, V::entry("DIR2       ") + 26, 0); },
+        [](const Bytes&) {
+            return Warnings{"\\DIR2\\: directory with start cluster 0; it is not walked"};
+        },
+        [](const Scanned& s) { EXPECT_TRUE(V::listed(s.map, "\\DIR2\\").clusters.empty()); }},
+    DamageCase{
+        "size_and_chain_disagree", [](Bytes& b) { put32(b, V::entry("A       TXT") + 28, 10); },
+        [](const Bytes&) { return Warnings{"\\A.TXT: size 10 needs 1 clusters, the chain has 3"}; },
+        [](const Scanned& s) {
+            EXPECT_EQ(V::listed(s.map, "\\A.TXT").clusters, V::chain("/A.TXT"));
+            EXPECT_EQ(V::listed(s.map, "\\A.TXT").size, 10u);
+        }},
+    // FAT1 broken at one cluster, FAT2 intact: FAT1 is still the one used, and the
+    // copies are told apart before the walk's own findings, as they are read first.
+    DamageCase{
+        "first_fat_differs",
+        [](Bytes& b) { V::layout().set_fat(b, V::chain("/A.TXT")[1], 0, /*all_copies=*/false); },
+        [](const Bytes&) {
+            return Warnings{"the FAT copies differ in 1 entries (first at cluster " +
+                                std::to_string(V::chain("/A.TXT")[1]) + "); the first FAT is used",
+                            "A.TXT: the chain reaches a free FAT entry"};
+        },
+        [](const Scanned& s) {
+            const auto& a = V::chain("/A.TXT");
+            EXPECT_EQ(V::listed(s.map, "\\A.TXT").clusters,
+                      std::vector<std::uint32_t>(a.begin(), a.begin() + 2));
+            EXPECT_EQ(s.warnings.rfind("mirelt7: warning: the FAT copies differ", 0), 0)
+                << s.warnings;
+        }},
+    // And the other way round: FAT2 broken, FAT1 intact gives the whole chain.
+    DamageCase{"second_fat_differs",
+               [](Bytes& b) {
+                   const Layout l = V::layout();
+                   put16(b, l.fat_start + l.fat_bytes + V::chain("/A.TXT")[1] * 2, 0);
+               },
+               [](const Bytes&) { return Warnings{"the FAT copies differ in 1 entries"}; },
+               [](const Scanned& s) {
+                   EXPECT_EQ(V::listed(s.map, "\\A.TXT").clusters, V::chain("/A.TXT"));
+               }},
+    // Cut just after the last cluster in use: the volume claims 8 MiB.
+    DamageCase{"truncated_after_the_last_cluster_used",
+               [](Bytes& b) { b.resize(data_start() + (V::last_cluster_used() - 1) * 512); },
+               [](const Bytes& b) {
+                   return Warnings{"the image is truncated: it holds " + std::to_string(b.size()) +
+                                   " of the volume's 8388608 bytes"};
+               },
+               {}},
+    // Cut inside the FAT: what is missing reads as free, and the scan still ends in a
+    // map.
+    DamageCase{"truncated_inside_the_fat", [](Bytes& b) { b.resize(V::layout().fat_start + 64); },
+               [](const Bytes&) { return Warnings{"truncated"}; },
+               [](const Scanned& s) {
+                   EXPECT_EQ(s.map.total_clusters, V::bytes().size() / 512 - data_start() / 512);
+               },
+               /*rest_of_tree=*/false},
+    // B.TXT's slot marks the end: what follows in the root is not read.
+    DamageCase{"zero_entry_ends_the_directory",
+               [](Bytes& b) { b[V::entry("B       TXT")] = 0x00; },
+               {},
+               [](const Scanned& s) {
+                   ASSERT_EQ(s.map.entries.size(), 1u);
+                   EXPECT_EQ(s.map.entries[0].path, "\\A.TXT");
+               },
+               /*rest_of_tree=*/false},
+};
 
-TEST_F(DamagedVolume, DirectoryWithStartClusterZero) {
-    Bytes b = bytes();
-    put16(b, entry("DIR2       ") + 26, 0);
-    Scanned s = scan(b);
-    ASSERT_EQ(s.status, 0);
-    EXPECT_NE(s.warnings.find("\\DIR2\\: directory with start cluster 0; it is not walked"),
-              std::string::npos)
-        << s.warnings;
-    ASSERT_NE(s.map.find("\\DIR2\\"), nullptr);
-    EXPECT_TRUE(s.map.find("\\DIR2\\")->clusters.empty());
-    expect_rest_of_tree(s.map);
-}
-
-TEST_F(DamagedVolume, SizeAndChainDisagreeingListsTheWholeChain) {
-    Bytes b = bytes();
-    put32(b, entry("A       TXT") + 28, 10);
-    Scanned s = scan(b);
-    ASSERT_EQ(s.status, 0);
-    EXPECT_NE(s.warnings.find("\\A.TXT: size 10 needs 1 clusters, the chain has 3"),
-              std::string::npos)
-        << s.warnings;
-    EXPECT_EQ(s.map.find("\\A.TXT")->clusters, chain("/A.TXT"));
-    EXPECT_EQ(s.map.find("\\A.TXT")->size, 10u);
-    expect_rest_of_tree(s.map);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, Damage, testing::ValuesIn(kDamageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SlotCase {
     const char* name;
@@ -339,35 +433,6 @@ TEST_F(DamagedVolume, CharactersAMapCannotHoldAreShownAsUnderscores) {
     }
 }
 
-TEST_F(DamagedVolume, DifferingFatCopiesUseTheFirst) {
-    Bytes b = bytes();
-    const auto& a = chain("/A.TXT");
-    Layout l = layout();
-    // FAT1 broken at one cluster, FAT2 intact: FAT1 is still the one used.
-    layout().set_fat(b, a[1], 0, /*all_copies=*/false);
-    Scanned s = scan(b);
-    ASSERT_EQ(s.status, 0);
-    EXPECT_NE(s.warnings.find("the FAT copies differ in 1 entries (first at cluster " +
-                              std::to_string(a[1]) + "); the first FAT is used"),
-              std::string::npos)
-        << s.warnings;
-    EXPECT_EQ(s.map.find("\\A.TXT")->clusters,
-              std::vector<std::uint32_t>(a.begin(), a.begin() + 2));
-    // The copies are told apart before the walk's own findings, as they are read first.
-    EXPECT_EQ(s.warnings.rfind("mirelt7: warning: the FAT copies differ", 0), 0) << s.warnings;
-    EXPECT_NE(s.warnings.find("A.TXT: the chain reaches a free FAT entry"), std::string::npos)
-        << s.warnings;
-
-    // And the other way round: FAT2 broken, FAT1 intact gives the whole chain.
-    Bytes c = bytes();
-    put16(c, l.fat_start + l.fat_bytes + a[1] * 2, 0);
-    s = scan(c);
-    EXPECT_NE(s.warnings.find("the FAT copies differ in 1 entries"), std::string::npos)
-        << s.warnings;
-    EXPECT_EQ(s.map.find("\\A.TXT")->clusters, a);
-    expect_rest_of_tree(s.map);
-}
-
 // Listed with the drive's figures, the paths and the chains on one stream, the difference
 // of the copies still comes before the first line of the walk.
 TEST_F(DamagedVolume, DifferingCopiesComeBeforeTheListing) {
@@ -385,43 +450,6 @@ TEST_F(DamagedVolume, DifferingCopiesComeBeforeTheListing) {
             << "options " << options << ":\n"
             << both.str();
     }
-}
-
-TEST_F(DamagedVolume, TruncatedImageIsReadAsFarAsItGoes) {
-    Bytes b = bytes();
-    // Cut just after the last cluster in use: the volume claims 8 MiB.
-    std::uint32_t last = 0;
-    for (const auto& [path, c] : *chains_) {
-        for (std::uint32_t x : c) last = std::max(last, x);
-    }
-    Layout l = layout();
-    std::size_t data = l.root_start + 512 * 32;
-    b.resize(data + (last - 1) * 512);
-    Scanned s = scan(b);
-    ASSERT_EQ(s.status, 0);
-    EXPECT_NE(s.warnings.find("the image is truncated: it holds " + std::to_string(b.size()) +
-                              " of the volume's 8388608 bytes"),
-              std::string::npos)
-        << s.warnings;
-    expect_rest_of_tree(s.map);
-
-    // Cut inside the FAT: what is missing reads as free, and the scan still ends in a map.
-    b.resize(l.fat_start + 64);
-    s = scan(b);
-    ASSERT_EQ(s.status, 0) << s.warnings;
-    EXPECT_NE(s.warnings.find("truncated"), std::string::npos);
-    EXPECT_EQ(s.map.total_clusters, bytes().size() / 512 - (data / 512));
-}
-
-TEST_F(DamagedVolume, AZeroEntryEndsTheDirectory) {
-    Bytes b = bytes();
-    // B.TXT's slot marks the end: what follows in the root is not read.
-    b[entry("B       TXT")] = 0x00;
-    Scanned s = scan(b);
-    ASSERT_EQ(s.status, 0);
-    EXPECT_EQ(s.warnings, "");
-    ASSERT_EQ(s.map.entries.size(), 1u);
-    EXPECT_EQ(s.map.entries[0].path, "\\A.TXT");
 }
 
 TEST(DamagedFat32, FreeCountIsRecountedNotTakenFromFsinfo) {
