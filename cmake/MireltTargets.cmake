@@ -28,12 +28,18 @@ function(mirelt_headers target folder)
     endif()
 endfunction()
 
-# mirelt_library(NAME FOLDER [QT] SOURCES... LINKS...): a static library of one layer
-# folder. QT runs moc on it; only Qt targets get AUTOMOC.
+# mirelt_library(NAME FOLDER [QT] SOURCES... [PUBLIC LIBS...] [PRIVATE LIBS...]): a static
+# library of one layer folder. PUBLIC: the libraries its own headers include, which its
+# users see too; PRIVATE: those only its sources use, whose headers its users do not see
+# (so a layer reaches only what it links itself). QT runs moc on it; only Qt targets get
+# AUTOMOC.
 function(mirelt_library name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "QT" "FOLDER" "SOURCES;LINKS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "QT" "FOLDER" "SOURCES;PUBLIC;PRIVATE")
+    if(arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "mirelt_library(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+    endif()
     add_library(${name} STATIC ${arg_SOURCES})
-    target_link_libraries(${name} PUBLIC ${arg_LINKS})
+    target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
     if(arg_QT)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
     endif()

@@ -22,9 +22,6 @@ namespace mirelt {
 
 class MountWatcher;
 
-// Builds the table of sources; build_drive_table by default, a stand-in in tests.
-using DriveTableBuilder = std::function<std::vector<Drive>(const DriveSources&)>;
-
 class DriveCatalog : public QObject {
     Q_OBJECT
   public:

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "platform/added_drives.h"
-#include "scanner/scan_error.h"
-#include "scanner/volume_location.h"
+#include "volume/scan_error.h"
+#include "volume/volume_location.h"
 
 namespace mirelt {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "mapdata/cp932_decoder.h"
+#include "mapformat/cp932_decoder.h"
 #include "platform/regular_file.h"
 
 namespace mirelt {

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "mapdata/cp932_decoder.h"
 #include "mapdata/load_failure.h"
-#include "mapdata/map_format.h"
 #include "mapdata/utf8.h"
+#include "mapformat/cp932_decoder.h"
+#include "mapformat/map_format.h"
 
 namespace mirelt {
 

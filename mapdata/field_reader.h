@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "mapdata/map_format.h"
 #include "mapdata/numeric.h"
+#include "mapformat/map_format.h"
 
 namespace mirelt {
 

@@ -4,10 +4,10 @@
 #include "mapdata/field_reader.h"
 #include "mapdata/load_failure.h"
 #include "mapdata/map_file.h"
-#include "mapdata/map_format.h"
 #include "mapdata/map_statistics.h"
 #include "mapdata/numeric.h"
 #include "mapdata/utf8.h"
+#include "mapformat/map_format.h"
 
 namespace mirelt {
 

@@ -5,6 +5,7 @@
 // mounted on the machine and the FAT block devices a system service (UDisks2) lists.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,9 @@ DriveSources default_drive_sources(const std::string& app_dir);
 // faults, when given, receives the drive lines that name a letter but cannot be used.
 std::vector<Drive> build_drive_table(const DriveSources& sources,
                                      std::vector<DriveLineFault>* faults = nullptr);
+
+// Builds the table of sources; build_drive_table by default, a stand-in in tests.
+using DriveTableBuilder = std::function<std::vector<Drive>(const DriveSources&)>;
 
 // True for a letter (A to Z, either case) followed by a colon.
 bool is_drive_designator(std::string_view text);

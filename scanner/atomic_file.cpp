@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "scanner/scan_error.h"
+#include "volume/scan_error.h"
 
 namespace mirelt {
 

@@ -10,13 +10,13 @@
 #include <variant>
 
 #include "scanner/atomic_file.h"
-#include "scanner/block_source.h"
 #include "scanner/exfat_scan.h"
 #include "scanner/map_writer.h"
 #include "scanner/progress_writer.h"
-#include "scanner/scan_error.h"
-#include "scanner/volume_location.h"
 #include "scanner/volume_scan.h"
+#include "volume/block_source.h"
+#include "volume/scan_error.h"
+#include "volume/volume_location.h"
 
 namespace mirelt {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "scanner/little_endian.h"
+#include "volume/little_endian.h"
 
 namespace mirelt {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "scanner/little_endian.h"
 #include "scanner/names.h"
+#include "volume/little_endian.h"
 
 namespace mirelt {
 namespace {

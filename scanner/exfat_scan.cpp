@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "scanner/cluster_chain.h"
-#include "scanner/exfat_boot.h"
 #include "scanner/exfat_directory.h"
 #include "scanner/exfat_tables.h"
 #include "scanner/tree_walk.h"
+#include "volume/exfat_boot.h"
 
 namespace mirelt {
 namespace {

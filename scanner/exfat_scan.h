@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string_view>
 
-#include "scanner/block_source.h"
 #include "scanner/map_writer.h"
 #include "scanner/volume_scan.h"
+#include "volume/block_source.h"
 
 namespace mirelt {
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <numeric>
 
-#include "scanner/little_endian.h"
+#include "volume/little_endian.h"
 
 namespace mirelt {
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "scanner/block_source.h"
-#include "scanner/exfat_boot.h"
 #include "scanner/fat_table.h"
+#include "volume/block_source.h"
+#include "volume/exfat_boot.h"
 
 namespace mirelt {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "scanner/block_source.h"
-#include "scanner/boot_sector.h"
+#include "volume/block_source.h"
+#include "volume/boot_sector.h"
 
 namespace mirelt {
 

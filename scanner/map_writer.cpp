@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "mapdata/map_format.h"
+#include "mapformat/map_format.h"
 
 namespace mirelt {
 

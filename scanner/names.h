@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "mapdata/cp932_decoder.h"
+#include "mapformat/cp932_decoder.h"
 
 namespace mirelt {
 

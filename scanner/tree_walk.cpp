@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "mapdata/map_format.h"
+#include "mapformat/map_format.h"
 
 namespace mirelt {
 

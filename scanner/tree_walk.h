@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/block_source.h"
 #include "scanner/cluster_chain.h"
 #include "scanner/directory_reader.h"
 #include "scanner/map_writer.h"
 #include "scanner/volume_scan.h"
+#include "volume/block_source.h"
 
 namespace mirelt {
 

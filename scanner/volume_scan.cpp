@@ -10,13 +10,13 @@
 #include <system_error>
 #include <vector>
 
-#include "mapdata/map_format.h"
+#include "mapformat/map_format.h"
 #include "scanner/cluster_chain.h"
 #include "scanner/directory_reader.h"
 #include "scanner/fat_table.h"
 #include "scanner/names.h"
-#include "scanner/scan_error.h"
 #include "scanner/tree_walk.h"
+#include "volume/scan_error.h"
 
 namespace mirelt {
 namespace {

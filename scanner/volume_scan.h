@@ -6,10 +6,10 @@
 #include <ostream>
 #include <string_view>
 
-#include "scanner/block_source.h"
-#include "scanner/boot_sector.h"
 #include "scanner/map_writer.h"
 #include "scanner/scan_progress.h"
+#include "volume/block_source.h"
+#include "volume/boot_sector.h"
 
 namespace mirelt {
 

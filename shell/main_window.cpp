@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "drives/drive_catalog.h"
 #include "drives/drive_list.h"
 #include "drives/image_drives.h"
 #include "drives/startup_drive.h"
@@ -181,6 +182,10 @@ void MainWindow::open_fragment_list() {
         fragment_list_->fill(state_.owners);
     }
     fragment_list_->bring_up();
+}
+
+const std::vector<Drive>& MainWindow::drives() const {
+    return catalog_->drives();
 }
 
 MainWindow::~MainWindow() {

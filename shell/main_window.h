@@ -16,7 +16,6 @@ class QScrollArea;
 
 #include "display/map_painter.h"
 #include "display/window_layout.h"
-#include "drives/drive_catalog.h"
 #include "mapdata/load_display.h"
 #include "mapdata/map_loader.h"
 #include "mapdata/state.h"
@@ -27,6 +26,8 @@ class QScrollArea;
 
 namespace mirelt {
 
+class DeviceSource;
+class DriveCatalog;
 class FragmentListWindow;
 class MapPointer;
 class WindowMenus;
@@ -57,7 +58,7 @@ class MainWindow : public QMainWindow, public LoadHost {
     const FormWidgets& widgets() const { return widgets_; }
     PictureBox& picture(int n) { return controls_.picture_box(n); }
     const WindowLayout& layout() const { return layout_; }
-    const std::vector<Drive>& drives() const { return catalog_->drives(); }
+    const std::vector<Drive>& drives() const;
     DriveCatalog& catalog() { return *catalog_; }
     double twips_per_pixel() const { return tpp_; }
     WindowMenus& menus() { return *menus_; }

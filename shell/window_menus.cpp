@@ -2,6 +2,7 @@
 
 #include <QMenuBar>
 
+#include "drives/drive_catalog.h"
 #include "launch/scan_dialog.h"
 #include "launch/scan_messages.h"
 #include "shell/main_window.h"
@@ -29,6 +30,10 @@ WindowMenus::WindowMenus(MainWindow& window)
 }
 
 WindowMenus::~WindowMenus() = default;
+
+ScanDialog* WindowMenus::scan_dialog() const {
+    return scan_dialog_;
+}
 
 void WindowMenus::disp_map(const std::string& fnname) {
     RunningLoad running(menu_);

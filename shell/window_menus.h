@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "launch/scan_dialog.h"
 #include "shell/menu_bar.h"
 #include "shell/menu_commands.h"
 #include "shell/user_dialogs.h"
@@ -15,6 +14,7 @@
 namespace mirelt {
 
 class MainWindow;
+class ScanDialog;
 
 class WindowMenus {
   public:
@@ -23,7 +23,7 @@ class WindowMenus {
 
     MenuBar& menu() { return menu_; }
     MenuCommandHandler& commands() { return *commands_; }
-    ScanDialog* scan_dialog() const { return scan_dialog_; }  // null until first opened
+    ScanDialog* scan_dialog() const;  // null until first opened
 
     // A load that keeps the commands that start a load disabled while it runs.
     void disp_map(const std::string& fnname);

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "mapdata/load_failure.h"
-#include "mapdata/map_format.h"
 #include "mapdata/map_loader.h"
 #include "mapdata/map_statistics.h"
 #include "mapdata/numeric.h"
+#include "mapformat/map_format.h"
 #include "tests/support/null_display.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <span>
 #include <streambuf>
 
-#include "scanner/block_source.h"
 #include "scanner/exfat_scan.h"
 #include "scanner/map_writer.h"
 #include "scanner/output_sink.h"
-#include "scanner/scan_error.h"
 #include "scanner/volume_scan.h"
+#include "volume/block_source.h"
+#include "volume/scan_error.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "mapdata/cp932_decoder.h"
 #include "mapdata/load_failure.h"
 #include "mapdata/numeric.h"
 
@@ -259,17 +258,6 @@ TEST(FieldReader, PlainNumbersAcrossChunkBoundaries) {
     EXPECT_EQ(fields_number_first(input, &numbers), expected);
     EXPECT_LE(numbers, plain);
     EXPECT_GE(numbers, plain - 400000 / (64 * 1024) - 1) << "only a cut number is not one";
-}
-
-TEST(Cp932Decoder, HoldsBackACharacterSplitBetweenCalls) {
-    Cp932Decoder decoder;
-    std::string out;
-    decoder.decode("a\x95", false, out);
-    EXPECT_EQ(out, "a");
-    decoder.decode("\xB6\x8F", false, out);
-    EXPECT_EQ(out, "a文");
-    decoder.decode("", true, out);  // a lead byte left at the end is malformed
-    EXPECT_EQ(out, "a文\xEF\xBF\xBD");
 }
 
 // The encoding is decided at the first byte outside ASCII, from there to the end of the

@@ -7,11 +7,11 @@
 #include <array>
 #include <fstream>
 
-#include "scanner/block_source.h"
-#include "scanner/boot_sector.h"
 #include "scanner/fat_table.h"
 #include "tests/scanner/fat_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "volume/block_source.h"
+#include "volume/boot_sector.h"
 
 namespace mirelt {
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 #include <thread>
 
-#include "scanner/block_source.h"
 #include "scanner/exfat_scan.h"
 #include "scanner/map_writer.h"
 #include "scanner/progress_writer.h"
 #include "tests/scanner/fat_fixture.h"
 #include "tests/scanner/string_sink.h"
+#include "volume/block_source.h"
 
 namespace mirelt {
 namespace {

@@ -9,17 +9,17 @@
 #include <functional>
 #include <sstream>
 
-#include "scanner/block_source.h"
-#include "scanner/boot_sector.h"
 #include "scanner/fat_table.h"
 #include "scanner/map_writer.h"
 #include "scanner/output_sink.h"
-#include "scanner/volume_location.h"
 #include "scanner/volume_scan.h"
 #include "tests/scanner/fat_fixture.h"
 #include "tests/scanner/hand_built_image.h"
 #include "tests/scanner/string_sink.h"
 #include "tests/support/temp_dir.h"
+#include "volume/block_source.h"
+#include "volume/boot_sector.h"
+#include "volume/volume_location.h"
 
 namespace mirelt {
 namespace {

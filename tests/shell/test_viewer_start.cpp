@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "drives/drive_catalog.h"
 #include "drives/drive_list.h"
 #include "drives/mount_watcher.h"
 #include "launch/scan_dialog.h"

@@ -1,9 +1,9 @@
-#include "scanner/boot_sector.h"
+#include "volume/boot_sector.h"
 
 #include <string>
 
-#include "scanner/little_endian.h"
-#include "scanner/scan_error.h"
+#include "volume/little_endian.h"
+#include "volume/scan_error.h"
 
 namespace mirelt {
 namespace {

@@ -1,4 +1,4 @@
-#include "scanner/volume_location.h"
+#include "volume/volume_location.h"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/boot_sector.h"
-#include "scanner/exfat_boot.h"
-#include "scanner/little_endian.h"
-#include "scanner/scan_error.h"
+#include "volume/boot_sector.h"
+#include "volume/exfat_boot.h"
+#include "volume/little_endian.h"
+#include "volume/scan_error.h"
 
 namespace mirelt {
 

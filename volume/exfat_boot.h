@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "scanner/block_source.h"
+#include "volume/block_source.h"
 
 namespace mirelt {
 

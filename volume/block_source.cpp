@@ -1,4 +1,4 @@
-#include "scanner/block_source.h"
+#include "volume/block_source.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "scanner/scan_error.h"
+#include "volume/scan_error.h"
 
 namespace mirelt {
 namespace {

@@ -1,14 +1,14 @@
 // Boot sectors that mkfs.fat wrote, patched one field at a time.
 
-#include "scanner/boot_sector.h"
+#include "volume/boot_sector.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "scanner/scan_error.h"
 #include "tests/scanner/fat_fixture.h"
 #include "tests/support/bytes.h"
+#include "volume/scan_error.h"
 
 namespace mirelt {
 namespace {

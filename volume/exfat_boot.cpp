@@ -1,11 +1,11 @@
-#include "scanner/exfat_boot.h"
+#include "volume/exfat_boot.h"
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
-#include "scanner/little_endian.h"
-#include "scanner/scan_error.h"
+#include "volume/little_endian.h"
+#include "volume/scan_error.h"
 
 namespace mirelt {
 namespace {

@@ -1,4 +1,4 @@
-#include "mapdata/cp932_decoder.h"
+#include "mapformat/cp932_decoder.h"
 
 #include <cerrno>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scanner/block_source.h"
+#include "volume/block_source.h"
 
 namespace mirelt {
 
