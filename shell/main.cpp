@@ -13,25 +13,24 @@
 
 int main(int argc, char** argv) {
     using Action = mirelt::ViewerArguments::Action;
-    // --help and --version answer without a window system.
-    const auto early = mirelt::parse_viewer_arguments({argv + 1, argv + argc});
-    if (early.action == Action::help) {
+    // Read before Qt starts: help, version and mistakes answer without a window system.
+    const auto args =
+        mirelt::parse_viewer_arguments(mirelt::without_qt_options({argv + 1, argv + argc}));
+    if (args.action == Action::help) {
         std::cout << mirelt::viewer_usage();
         return 0;
     }
-    if (early.action == Action::version) {
+    if (args.action == Action::version) {
         std::cout << mirelt::viewer_version();
         return 0;
     }
-
-    mirelt::ViewerApplication app(argc, argv);
-    QApplication::setApplicationName(mirelt::kApplicationTitle);
-    // Qt has taken its own options (-platform, -style, ...) out of argv by now.
-    const auto args = mirelt::parse_viewer_arguments({argv + 1, argv + argc});
     if (args.action == Action::usage_error) {
         std::cerr << "mirelt95: " << args.error << '\n' << mirelt::viewer_usage();
         return 2;
     }
+
+    mirelt::ViewerApplication app(argc, argv);
+    QApplication::setApplicationName(mirelt::kApplicationTitle);
     mirelt::install_qt_japanese(app);  // without it the standard dialogs stay English
     mirelt::apply_program_look();
     QApplication::setWindowIcon(mirelt::program_icon());

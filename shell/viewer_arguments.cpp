@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <string_view>
 
 #include "drives/image_drives.h"
 #include "platform/regular_file.h"
@@ -32,7 +35,46 @@ ViewerArguments usage_error(std::string text) {
     return a;
 }
 
+// Qt's own options, as QGuiApplication, QApplication and the xcb platform take them out
+// of the command line: those followed by a value, and those that stand alone.
+constexpr std::array<std::string_view, 15> kQtOptionsWithValue = {
+    "platform",     "platformpluginpath", "platformtheme", "plugin",     "qwindowgeometry",
+    "qwindowtitle", "qwindowicon",        "style",         "stylesheet", "session",
+    "display",      "geometry",           "title",         "icon",       "name"};
+constexpr std::array<std::string_view, 5> kQtFlags = {"reverse", "widgetcount", "nograb", "dograb",
+                                                      "sync"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 }  // namespace
+
+std::vector<std::string> without_qt_options(const std::vector<std::string>& args) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view name = args[i];
+        if (name == "--") {
+            kept.insert(kept.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        if (name.size() < 2 || name[0] != '-') {
+            kept.push_back(args[i]);
+            continue;
+        }
+        name.remove_prefix(name.starts_with("--") ? 2 : 1);
+        const std::string_view before_equals = name.substr(0, name.find('='));
+        if (listed(kQtOptionsWithValue, name)) {
+            ++i;  // its value goes with it
+        } else if (!listed(kQtFlags, name) && before_equals != "qmljsdebugger" &&
+                   !(before_equals.size() < name.size() &&
+                     listed(kQtOptionsWithValue, before_equals))) {
+            kept.push_back(args[i]);
+        }
+    }
+    return kept;
+}
 
 ViewerArguments parse_viewer_arguments(const std::vector<std::string>& args) {
     std::vector<std::string> files;

@@ -29,6 +29,7 @@
 #include "shell/viewer_arguments.h"
 #include "shell/viewer_start.h"
 #include "shell/window_menus.h"
+#include "tests/support/child.h"
 #include "tests/support/qt_paths.h"
 
 namespace mirelt {
@@ -93,6 +94,61 @@ TEST(ViewerArguments, HelpVersionMapAndMistakes) {
 
     EXPECT_EQ(viewer_version(), "Mirelt95 1.3\n");
     EXPECT_EQ(viewer_usage().rfind("usage: mirelt95", 0), 0u);
+}
+
+TEST(ViewerArguments, QtsOwnOptionsAreLeftToQt) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {{"-platform", "offscreen", "a.mxt"}, {"a.mxt"}},
+        {{"--platform", "xcb", "-style", "fusion", "--bogus"}, {"--bogus"}},
+        {{"-style=fusion", "-reverse", "--stylesheet=x.qss", "img"}, {"img"}},
+        {{"-qmljsdebugger=port:1234", "-widgetcount"}, {}},
+        {{"--styles", "-platformx", "-"}, {"--styles", "-platformx", "-"}},
+        // After "--" everything is a name, Qt's option names too.
+        {{"--", "-style", "x"}, {"--", "-style", "x"}},
+        {{"-platform"}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(without_qt_options(c.args), c.kept) << c.args.front();
+    }
+}
+
+// The real program with no window system at all (no DISPLAY, no QT_QPA_PLATFORM): its
+// own arguments are answered before Qt would need one.
+TEST(ViewerArguments, AnsweredWithoutAWindowSystem) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out_start;
+        std::string err_start;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, 2, "", "mirelt95: unknown option --bogus\nusage: mirelt95"},
+        {{"-platform", "xcb", "-x"}, 2, "", "mirelt95: unknown option -x\n"},
+        {{"a.mxt", "b.img"}, 2, "", "mirelt95: only one map file or disk image"},
+        {{"--help"}, 0, "usage: mirelt95", ""},
+        {{"-style", "fusion", "--version"}, 0, "Mirelt95 1.3\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{MIRELT95_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        test::ChildOptions options;
+        options.empty_environment = true;
+        options.stderr_to = test::ChildOptions::Stderr::capture;
+        const test::ChildOutcome run = test::run_child(argv, options);
+        EXPECT_EQ(run.status, c.status) << c.args.front() << ": " << run.err;
+        EXPECT_EQ(run.out.rfind(c.out_start, 0), 0u) << c.args.front() << ": " << run.out;
+        EXPECT_EQ(run.err.rfind(c.err_start, 0), 0u) << c.args.front() << ": " << run.err;
+        if (c.out_start.empty()) {
+            EXPECT_EQ(run.out, "") << c.args.front();
+        }
+        if (c.err_start.empty()) {
+            EXPECT_EQ(run.err, "") << c.args.front();
+        }
+    }
 }
 
 std::string text_of(MainWindow& w, int n) {
