@@ -12,6 +12,8 @@
 #include <cmath>
 #include <utility>
 
+#include "display/etched_frame.h"
+#include "display/window_frame.h"
 #include "drives/startup_drive.h"
 #include "launch/child_process.h"
 #include "launch/exec_wait.h"
@@ -39,6 +41,10 @@ constexpr Twips kCommand1{576, 2112, 708, 420};
 constexpr Twips kCommand2{1632, 2112, 660, 444};
 
 constexpr double kTwipsPerInch = 1440.0;
+// Room below the lowest controls when the frame leaves less.
+constexpr int kMarginTwips = 90;
+// The title bar's icon and buttons and the room around the caption, in bar heights.
+constexpr int kTitleBarButtons = 7;
 
 int to_pixels(int twips, int dpi) {
     return int(std::lround(twips * dpi / kTwipsPerInch));
@@ -81,7 +87,8 @@ ScanDialog::ScanDialog(AppState& state, ScanHooks hooks, QWidget* parent)
     big.setPointSize(12);
     text1_->setFont(big);
 
-    frame1_ = placed(new QGroupBox(QStringLiteral("検索表示条件"), this), "Frame1", kFrame1);
+    // Engraved as the main window's frames are.
+    frame1_ = placed(new EtchedFrame(QStringLiteral("検索表示条件"), this), "Frame1", kFrame1);
     check1_ = placed(new QCheckBox(QStringLiteral("ファイル名表示"), frame1_), "Check1", kCheck1);
     check2_ = placed(new QCheckBox(QStringLiteral("クラスタ連鎖表示"), frame1_), "Check2", kCheck2);
     check3_ = placed(new QCheckBox(QStringLiteral("ドライブ緒元表示"), frame1_), "Check3", kCheck3);
@@ -101,10 +108,16 @@ ScanDialog::ScanDialog(AppState& state, ScanHooks hooks, QWidget* parent)
     setTabOrder(command1_, command2_);
     setTabOrder(command2_, text1_);
 
-    // The design size is the client area: the buttons sit below what a frame of
-    // that outer size would leave.
+    // The design size is the outer size: the client is what the frame leaves, but never
+    // less than the controls need.
     const QRect place = to_pixels(kForm2, *this);
-    resize(place.size());
+    OuterSize::Design design;
+    design.outer = [this] { return outer_size(); };
+    design.least = [this] {
+        const int margin = to_pixels(kMarginTwips, logicalDpiY());
+        return QSize(childrenRect().right() + 1, childrenRect().bottom() + 1 + margin);
+    };
+    outer_size_ = new OuterSize(*this, std::move(design));
     const QScreen* screen = parent ? parent->screen() : this->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     QPoint at = area.topLeft() + place.topLeft();
@@ -128,6 +141,7 @@ void ScanDialog::open() {
     show_drive_text(described.empty() ? caption
                                       : caption + "  " + QString::fromStdString(described));
     setWindowTitle(caption);
+    outer_size_->refit();
     show();
     raise();
     activateWindow();
@@ -215,11 +229,23 @@ void ScanDialog::show_drive_text(const QString& text) {
     text1_->setText(text);
     // Text1 and the dialog keep their design sizes unless the text needs more room.
     const QRect design = to_pixels(kText1, *text1_);
-    const QRect form = to_pixels(kForm2, *this);
     const int needed = text1_->fontMetrics().horizontalAdvance(text) + 8;
-    const int extra = std::max(0, needed - design.width());
-    text1_->setGeometry(design.adjusted(0, 0, extra, 0));
-    resize(form.width() + extra, form.height());
+    extra_width_ = std::max(0, needed - design.width());
+    text1_->setGeometry(design.adjusted(0, 0, extra_width_, 0));
+}
+
+QSize ScanDialog::outer_size() const {
+    QSize outer = to_pixels(kForm2, *this).size() + QSize(extra_width_, 0);
+    // The caption whole in the title bar: the window manager draws it, in a face of its
+    // own, beside its icon and buttons, each about as wide as the bar is high.
+    const int bar = window_frame(*this).top();
+    if (bar > 0) {
+        QFont bold = font();
+        bold.setBold(true);
+        const int caption = QFontMetrics(bold).horizontalAdvance(windowTitle());
+        outer.setWidth(std::max(outer.width(), caption + kTitleBarButtons * bar));
+    }
+    return outer;
 }
 
 DriveAccess ScanDialog::open_drive(const Drive* entry, const std::string& drive) {

@@ -18,6 +18,8 @@ class QPushButton;
 
 namespace mirelt {
 
+class OuterSize;
+
 // What the dialog needs of the main window.
 struct ScanHooks {
     std::function<void()> initial;                     // clears every display
@@ -61,6 +63,8 @@ class ScanDialog : public QDialog {
     // Loads the map shown before open() cleared the window, unless the window shows
     // another by now.
     void restore_shown_map();
+    // The design size, wider for a long drive text or caption.
+    QSize outer_size() const;
 
     AppState& state_;
     ScanHooks hooks_;
@@ -73,6 +77,8 @@ class ScanDialog : public QDialog {
     QPushButton* command2_;
     bool scanning_ = false;
     std::string shown_before_;
+    int extra_width_ = 0;  // beyond the design width, for Text1's text
+    OuterSize* outer_size_;
 };
 
 }  // namespace mirelt

@@ -8,10 +8,14 @@
 #include <cmath>
 
 #include "display/colors.h"
+#include "display/window_frame.h"
 
 namespace mirelt {
 
 namespace {
+
+// Room below the lowest controls when the frame leaves less.
+constexpr int kMarginTwips = 90;
 
 QColor qcolor(Rgb c) {
     return QColor(c.r, c.g, c.b);
@@ -74,7 +78,6 @@ AboutBox::AboutBox(QWidget* parent)
         parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
     twips_per_pixel_ = 1440.0 / (dpi > 0 ? dpi : 96.0);
-    setFixedSize(px(kAboutBoxTwips.width()), px(kAboutBoxTwips.height()));
 
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -121,15 +124,36 @@ AboutBox::AboutBox(QWidget* parent)
     connect(command1_, &QPushButton::clicked, this, &QWidget::hide);
     setWindowIcon(program_icon());
 
-    // Centred when it loads; later showings keep wherever the user moved it.
-    if (screen) {
-        const QRect area = screen->geometry();
-        const QSize screen_twips(static_cast<int>(std::lround(area.width() * twips_per_pixel_)),
-                                 static_cast<int>(std::lround(area.height() * twips_per_pixel_)));
-        const QPoint at = centred_twips(screen_twips, kAboutBoxTwips);
-        move(area.x() + px(at.x()), area.y() + px(at.y()));
-    }
+    // The design size is the outer size, frame included; the controls stay whole.
+    OuterSize::Design design;
+    design.outer = [this] {
+        return QSize(px(kAboutBoxTwips.width()), px(kAboutBoxTwips.height()));
+    };
+    design.least = [this] {
+        return QSize(childrenRect().right() + 1, childrenRect().bottom() + 1 + px(kMarginTwips));
+    };
+    design.fixed = true;
+    // Centred when it loads, again once the frame is known (by its outer size then);
+    // later showings keep wherever the user moved it.
+    design.framed = [this] { centre_on_screen(); };
+    new OuterSize(*this, std::move(design));
+    centre_on_screen();
     command1_->setFocus();
+}
+
+void AboutBox::centre_on_screen() {
+    QScreen* shown_on = parentWidget() && parentWidget()->screen()
+                            ? parentWidget()->screen()
+                            : QGuiApplication::primaryScreen();
+    if (!shown_on) return;
+    const QRect area = shown_on->geometry();
+    const QSize outer = frameGeometry().size();
+    const QSize screen_twips(static_cast<int>(std::lround(area.width() * twips_per_pixel_)),
+                             static_cast<int>(std::lround(area.height() * twips_per_pixel_)));
+    const QSize box_twips(static_cast<int>(std::lround(outer.width() * twips_per_pixel_)),
+                          static_cast<int>(std::lround(outer.height() * twips_per_pixel_)));
+    const QPoint at = centred_twips(screen_twips, box_twips);
+    move(area.x() + px(at.x()), area.y() + px(at.y()));
 }
 
 int AboutBox::px(int twips) const {

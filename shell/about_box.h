@@ -40,6 +40,8 @@ class AboutBox : public QDialog {
 
   private:
     int px(int twips) const;
+    // left = (screen width − outer width) \ 2, and so down, in twips.
+    void centre_on_screen();
 
     double twips_per_pixel_;
     QLabel* title_;

@@ -16,7 +16,7 @@
 #include "display/offscreen_controls.h"
 #include "drives/drive_list.h"
 #include "shell/box_fit.h"
-#include "shell/etched_frame.h"
+#include "display/etched_frame.h"
 #include "shell/sunken_box_style.h"
 
 namespace mirelt {

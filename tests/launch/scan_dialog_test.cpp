@@ -194,6 +194,27 @@ TEST_F(ScanDialogTest, ControlsCaptionsAndPlacements) {
     EXPECT_NE(dialog->minimumSize(), dialog->maximumSize()) << "sizable";
 }
 
+// Shown in a frame, the design size is the outer size, but the controls stay whole and
+// the caption has the room of a title bar.
+TEST_F(ScanDialogTest, FramedTheControlsAndTheCaptionStayWhole) {
+    dialog->open();
+    QCoreApplication::processEvents();
+    const int dx = dialog->logicalDpiX(), dy = dialog->logicalDpiY();
+    const QMargins frame(dialog->geometry().left() - dialog->frameGeometry().left(),
+                         dialog->geometry().top() - dialog->frameGeometry().top(), 0, 0);
+    ASSERT_GT(frame.top(), 0) << "the offscreen platform frames windows too";
+    EXPECT_GE(dialog->frameGeometry().width(), px(2844, dx));
+    EXPECT_GE(dialog->frameGeometry().height(), px(2676, dy));
+    EXPECT_LE(dialog->frameGeometry().height(), px(2676, dy) + frame.top() * 2)
+        << "no more than the controls need";
+    for (QWidget* w : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(dialog->rect().contains(w->geometry())) << w->objectName().toStdString();
+    QFont bold = dialog->font();
+    bold.setBold(true);
+    EXPECT_GT(dialog->frameGeometry().width(),
+              QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 4 * frame.top());
+}
+
 TEST_F(ScanDialogTest, OpensAtItsDesignPlace) {
     dialog->open();
     const int dx = dialog->logicalDpiX(), dy = dialog->logicalDpiY();

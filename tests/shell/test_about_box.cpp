@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -91,6 +92,25 @@ TEST(AboutBox, CentredOnTheScreenWhenItLoads) {
     const QPoint twips = centred_twips(
         QSize(qRound(area.width() * tpp), qRound(area.height() * tpp)), kAboutBoxTwips);
     EXPECT_EQ(box.pos(), area.topLeft() + QPoint(qRound(twips.x() / tpp), qRound(twips.y() / tpp)));
+}
+
+// Shown, the frame is part of the design size; the controls stay whole inside the rest,
+// and the box is centred by its outer size.
+TEST(AboutBox, TheDesignSizeIsItsOuterSize) {
+    AboutBox box;
+    box.show();
+    QCoreApplication::processEvents();
+    const double tpp = box.twips_per_pixel();
+    auto px = [tpp](int twips) { return qRound(twips / tpp); };
+    ASSERT_NE(box.frameGeometry(), box.geometry()) << "the offscreen platform frames windows too";
+    EXPECT_EQ(box.frameGeometry().size(), QSize(px(5040), px(3108)));
+    for (QWidget* w : box.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(box.rect().contains(w->geometry())) << w->objectName().toStdString();
+    const QRect area = QGuiApplication::primaryScreen()->geometry();
+    const QPoint twips = centred_twips(
+        QSize(qRound(area.width() * tpp), qRound(area.height() * tpp)), kAboutBoxTwips);
+    EXPECT_EQ(box.frameGeometry().topLeft(),
+              area.topLeft() + QPoint(qRound(twips.x() / tpp), qRound(twips.y() / tpp)));
 }
 
 TEST(ProgramIcon, PaintsACellMapInPathColours) {

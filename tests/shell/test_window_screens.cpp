@@ -20,7 +20,7 @@
 
 #include "display/controls.h"
 #include "shell/box_fit.h"
-#include "shell/etched_frame.h"
+#include "display/etched_frame.h"
 #include "shell/main_window.h"
 #include "tests/support/temp_dir.h"
 

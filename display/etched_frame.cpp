@@ -1,8 +1,9 @@
-#include "shell/etched_frame.h"
+#include "display/etched_frame.h"
 
 #include <QPainter>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
+#include <algorithm>
 
 namespace mirelt {
 
@@ -31,8 +32,13 @@ void EtchedFrame::paintEvent(QPaintEvent*) {
     painter.drawRect(frame.adjusted(0, 0, -2, -2));
     painter.setPen(kLight);
     painter.drawRect(frame.adjusted(1, 1, -1, -1));
-    // The caption interrupts the outline, as on a frame control.
-    if (!title().isEmpty()) painter.fillRect(label.adjusted(-2, 0, 2, 0), palette().window());
+    // The caption interrupts the outline, as on a frame control, whatever room the style
+    // leaves between the outline and the caption's top.
+    if (!title().isEmpty()) {
+        const QRect gap(label.left() - 2, std::min(frame.top(), label.top()), label.width() + 4,
+                        label.bottom() - std::min(frame.top(), label.top()) + 1);
+        painter.fillRect(gap, palette().window());
+    }
 
     option.subControls = QStyle::SC_GroupBoxLabel;
     painter.drawComplexControl(QStyle::CC_GroupBox, option);
