@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -31,8 +32,12 @@ const QRegularExpression& id_pattern() {
     return re;
 }
 
-QString at_line(int line, const QString& what) {
-    return QStringLiteral("%1 行目: %2").arg(line).arg(what);
+Error invalid(const QString& what) {
+    return {0, what.toStdString()};
+}
+
+Error at_line(int line, const QString& what) {
+    return invalid(QStringLiteral("%1 行目: %2").arg(line).arg(what));
 }
 
 // Sorted keyword index; keywords that fold to the same form are one entry.
@@ -50,12 +55,11 @@ QList<HelpKeyword> build_index(const QList<HelpTopic>& topics) {
     return index;
 }
 
-// The lines of a UTF-8 file, without a leading byte order mark; nothing when the bytes
-// are not UTF-8.
-std::optional<QStringList> text_lines(const QByteArray& bytes) {
+// The lines of a UTF-8 file, without a leading byte order mark.
+Result<QStringList> text_lines(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
+    if (decoder.hasError()) return invalid(QStringLiteral("UTF-8 のテキストではありません。"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.front().startsWith(QChar(0xfeff))) lines.front().remove(0, 1);
     return lines;
@@ -64,7 +68,7 @@ std::optional<QStringList> text_lines(const QByteArray& bytes) {
 // Reads a help file line by line; each step returns the error that ends the reading.
 class HelpParser {
   public:
-    std::optional<QString> line(QString line, int line_no) {
+    Result<> line(QString line, int line_no) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         if (line.startsWith(QLatin1Char('#'))) return {};
         if (line.startsWith(QLatin1Char('='))) return topic_line(line, line_no);
@@ -83,8 +87,8 @@ class HelpParser {
     }
 
     // After the last line: the checks that need the whole file.
-    std::optional<QString> finish() {
-        if (help_.topics.isEmpty()) return QStringLiteral("トピックがありません。");
+    Result<> finish() {
+        if (help_.topics.isEmpty()) return invalid(QStringLiteral("トピックがありません。"));
         end_paragraph();
         for (const auto& [id, line_no] : link_lines_) {
             if (help_.find(id) < 0)
@@ -92,8 +96,8 @@ class HelpParser {
                                QStringLiteral("リンク先のトピック \"%1\" がありません。").arg(id));
         }
         if (help_.find(QString::fromLatin1(kHelpOnHelpTopic)) < 0)
-            return QStringLiteral("トピック \"%1\" (ヘルプの使い方) がありません。")
-                .arg(QString::fromLatin1(kHelpOnHelpTopic));
+            return invalid(QStringLiteral("トピック \"%1\" (ヘルプの使い方) がありません。")
+                               .arg(QString::fromLatin1(kHelpOnHelpTopic)));
         help_.keywords = build_index(help_.topics);
         return {};
     }
@@ -102,7 +106,7 @@ class HelpParser {
 
   private:
     // "=id|title" starts a topic.
-    std::optional<QString> topic_line(const QString& line, int line_no) {
+    Result<> topic_line(const QString& line, int line_no) {
         const qsizetype bar = line.indexOf(QLatin1Char('|'));
         if (bar < 0) return at_line(line_no, QStringLiteral("トピック行に \"|\" がありません。"));
         const QString id = line.mid(1, bar - 1).trimmed();
@@ -152,18 +156,14 @@ int HelpFile::find(const QString& id) const {
     return -1;
 }
 
-std::optional<HelpFile> parse_help_file(const QByteArray& bytes, QString* error) {
-    auto fail = [error](const QString& what) {
-        if (error) *error = what;
-        return std::nullopt;
-    };
-    const std::optional<QStringList> lines = text_lines(bytes);
-    if (!lines) return fail(QStringLiteral("UTF-8 のテキストではありません。"));
+Result<HelpFile> parse_help_file(const QByteArray& bytes) {
+    const Result<QStringList> lines = text_lines(bytes);
+    if (!lines) return lines.error();
     HelpParser parser;
     for (int n = 0; n < lines->size(); ++n) {
-        if (auto why = parser.line((*lines)[n], n + 1)) return fail(*why);
+        if (const Result<> read = parser.line((*lines)[n], n + 1); !read) return read.error();
     }
-    if (auto why = parser.finish()) return fail(*why);
+    if (const Result<> done = parser.finish(); !done) return done.error();
     return parser.take();
 }
 
@@ -192,28 +192,27 @@ std::string installed_help_dir(const std::string& app_dir) {
 #endif
 }
 
-LoadedHelp load_help_file(const std::string& app_dir) {
+Result<HelpFile> load_help_file(const std::string& app_dir) {
     // The program directory first (the build folder, a portable copy), then where an
     // installation keeps its data.
     std::string path = find_help_file(app_dir);
     if (path.empty()) path = find_help_file(installed_help_dir(app_dir));
     if (path.empty()) {
         const std::string expected = (std::filesystem::path(app_dir) / kHelpFileName).string();
-        return {std::nullopt, "ヘルプファイル " + expected + " が見つかりません。"};
+        return Error{ENOENT, "ヘルプファイル " + expected + " が見つかりません。"};
     }
     // Read only when a regular file, opened without waiting on a FIFO.
     const Result<std::string> text = read_regular_file(path, kMaxHelpBytes);
     if (!text)
-        return {std::nullopt,
-                "ヘルプファイル " + path + " を読めません。\n" +
-                    (nothing_at_path(text.error()) ? std::string("No such file or directory")
-                                                   : text.error().message)};
+        return Error{text.error().code,
+                     "ヘルプファイル " + path + " を読めません。\n" +
+                         (nothing_at_path(text.error()) ? std::string("No such file or directory")
+                                                        : text.error().message)};
     const QByteArray bytes(text->data(), static_cast<qsizetype>(text->size()));
-    QString error;
-    std::optional<HelpFile> help = parse_help_file(bytes, &error);
+    Result<HelpFile> help = parse_help_file(bytes);
     if (!help)
-        return {std::nullopt, "ヘルプファイル " + path + " を読めません。\n" + error.toStdString()};
-    return {std::move(help), {}};
+        return Error{0, "ヘルプファイル " + path + " を読めません。\n" + help.error().message};
+    return help;
 }
 
 QList<int> matching_keywords(const HelpFile& help, const QString& typed) {

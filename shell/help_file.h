@@ -6,8 +6,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 #include <string>
+
+#include "platform/result.h"
 
 class QByteArray;
 
@@ -36,24 +37,20 @@ struct HelpFile {
     int find(const QString& id) const;  // -1 when absent
 };
 
-// Parses the file's bytes. On failure returns nothing and sets `error` (with the line).
-std::optional<HelpFile> parse_help_file(const QByteArray& bytes, QString* error);
+// Parses the file's bytes; a failure says what is wrong, and on which line.
+Result<HelpFile> parse_help_file(const QByteArray& bytes);
 
 // The path of the help file in `dir`, matched whatever the case of its name (an exact
 // "MIRELT95.HLP" wins), or "" when there is none.
 std::string find_help_file(const std::string& dir);
 
-struct LoadedHelp {
-    std::optional<HelpFile> help;
-    std::string message;  // when there is no help: the message naming the file
-};
-
 // The data folder of an installation whose programs are in `app_dir`
 // (/usr/bin gives /usr/share/mirelt95).
 std::string installed_help_dir(const std::string& app_dir);
 
-// The help file of the program directory, else that of installed_help_dir(app_dir).
-LoadedHelp load_help_file(const std::string& app_dir);
+// The help file of the program directory, else that of installed_help_dir(app_dir); a
+// failure's message names the file.
+Result<HelpFile> load_help_file(const std::string& app_dir);
 
 // Keyword indexes (into HelpFile::keywords) whose keyword contains `typed`, comparing
 // width- and case-folded forms, so "bmp" finds "ＢＭＰ保存".

@@ -12,13 +12,13 @@ HelpViewer::~HelpViewer() {
 }
 
 bool HelpViewer::show(const std::string& app_dir, HelpCommand command) {
-    LoadedHelp loaded = load_help_file(app_dir);
-    if (!loaded.help) {
-        dialogs_.message_box(loaded.message);
+    Result<HelpFile> loaded = load_help_file(app_dir);
+    if (!loaded) {
+        dialogs_.message_box(loaded.error().message);
         return false;
     }
     if (!window_) window_ = new HelpWindow(parent_);
-    window_->set_help(std::move(*loaded.help));
+    window_->set_help(std::move(loaded).value());
     switch (command) {
         case HelpCommand::contents:
             window_->show_contents();

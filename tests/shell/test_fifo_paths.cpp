@@ -16,6 +16,7 @@
 #include "platform/mount_table.h"
 #include "shell/help_file.h"
 #include "shell/viewer_arguments.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -70,9 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         FifoCase{"HelpFile", kHelpFileName,
                  [](const std::string&, const std::string& folder) {
-                     const LoadedHelp loaded = load_help_file(folder);
-                     return !loaded.help &&
-                            loaded.message.find("not a regular file") != std::string::npos;
+                     return test::failure_text(load_help_file(folder)).find("not a regular file") !=
+                            std::string::npos;
                  }},
         // An added drive's file, opened for the scanner: the scanner refuses a FIFO.
         FifoCase{"DriveFile", "drive.img",

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/help_file.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/qt_paths.h"
 
 namespace mirelt {
@@ -42,9 +43,8 @@ constexpr const char* kSmallHelp =
     "本文 <b>\r\n";
 
 TEST(HelpFormat, ReadsTopicsKeywordsParagraphsAndLinks) {
-    QString error;
-    const auto help = parse_help_file(QByteArray("\xef\xbb\xbf") + kSmallHelp, &error);
-    ASSERT_TRUE(help) << error.toStdString();
+    const auto help = parse_help_file(QByteArray("\xef\xbb\xbf") + kSmallHelp);
+    ASSERT_TRUE(help) << test::failure_text(help);
     ASSERT_EQ(help->topics.size(), 2);
     const HelpTopic& first = help->topics[0];
     EXPECT_EQ(first.id, "first");
@@ -86,19 +86,16 @@ TEST(HelpFormat, BrokenFilesAreRefusedWithTheLine) {
         {"= using_help | H\n\xff\xfe\n", "UTF-8"},
     };
     for (const Case& c : cases) {
-        QString error;
-        EXPECT_FALSE(parse_help_file(QByteArray(c.text), &error)) << c.text;
-        EXPECT_TRUE(error.contains(QString::fromUtf8(c.error_part)))
-            << c.text << " -> " << error.toStdString();
+        const std::string error = test::failure_text(parse_help_file(QByteArray(c.text)));
+        EXPECT_NE(error, "") << c.text;
+        EXPECT_NE(error.find(c.error_part), std::string::npos) << c.text << " -> " << error;
     }
 }
 
 TEST(HelpFormat, SearchNarrowsAsMoreIsTyped) {
-    QString error;
     const auto help = parse_help_file(
-        "= using_help | H\n+ BMP保存; ＢＭＰ; 表示モード; クラスタ表示; クラスタ検索; 終了\n",
-        &error);
-    ASSERT_TRUE(help) << error.toStdString();
+        "= using_help | H\n+ BMP保存; ＢＭＰ; 表示モード; クラスタ表示; クラスタ検索; 終了\n");
+    ASSERT_TRUE(help) << test::failure_text(help);
     EXPECT_EQ(matching_keywords(*help, "").size(), help->keywords.size());
     EXPECT_EQ(titles_of(*help, matching_keywords(*help, "クラスタ")).size(), 2);
     EXPECT_EQ(titles_of(*help, matching_keywords(*help, "クラスタ表")),
@@ -114,9 +111,8 @@ TEST(HelpFormat, SearchNarrowsAsMoreIsTyped) {
 TEST(ShippedHelp, CoversEveryPartOfTheProgram) {
     const QByteArray bytes = read_all(QStringLiteral(MIRELT_HELP_FILE));
     ASSERT_FALSE(bytes.isEmpty()) << MIRELT_HELP_FILE;
-    QString error;
-    const auto help = parse_help_file(bytes, &error);
-    ASSERT_TRUE(help) << error.toStdString();
+    const auto help = parse_help_file(bytes);
+    ASSERT_TRUE(help) << test::failure_text(help);
     for (const char* id : {"overview", "drives", "scan", "map", "rulers", "table", "drive_info",
                            "histogram", "open_map", "display_mode", "save_bmp", "scanner", "limits",
                            "using_help", "about", "quit"}) {
@@ -138,9 +134,9 @@ TEST(HelpLookup, FindsTheFileWhateverTheCaseOfItsName) {
         const QString path = test::qt_file(dir, name);
         write_file(path, kSmallHelp);
         EXPECT_EQ(find_help_file(dir.path()), path.toStdString()) << name;
-        const LoadedHelp loaded = load_help_file(dir.path());
-        ASSERT_TRUE(loaded.help) << loaded.message;
-        EXPECT_EQ(loaded.help->topics.size(), 2);
+        const Result<HelpFile> loaded = load_help_file(dir.path());
+        ASSERT_TRUE(loaded) << test::failure_text(loaded);
+        EXPECT_EQ(loaded->topics.size(), 2);
     }
 }
 
@@ -148,7 +144,7 @@ TEST(HelpLookup, ExactNameWinsOverOtherSpellings) {
     test::TempDir dir;
     write_file(test::qt_file(dir, "mirelt95.hlp"), "broken");
     write_file(test::qt_file(dir, "MIRELT95.HLP"), kSmallHelp);
-    EXPECT_TRUE(load_help_file(dir.path()).help);
+    EXPECT_TRUE(load_help_file(dir.path()).ok());
 }
 
 TEST(HelpLookup, MissingUnreadableOrBrokenFileGivesAMessageNamingIt) {
@@ -156,22 +152,19 @@ TEST(HelpLookup, MissingUnreadableOrBrokenFileGivesAMessageNamingIt) {
     const std::string& app_dir = dir.path();
     const std::string expected = dir.file("MIRELT95.HLP");
 
-    LoadedHelp missing = load_help_file(app_dir);
-    EXPECT_FALSE(missing.help);
-    EXPECT_NE(missing.message.find(expected), std::string::npos) << missing.message;
+    const std::string missing = test::failure_text(load_help_file(app_dir));
+    EXPECT_NE(missing.find(expected), std::string::npos) << missing;
 
     const QString broken = test::qt_file(dir, "mirelt95.HLP");
     write_file(broken, "= x | X\n");
-    LoadedHelp bad = load_help_file(app_dir);
-    EXPECT_FALSE(bad.help);
-    EXPECT_NE(bad.message.find(broken.toStdString()), std::string::npos) << bad.message;
+    const std::string bad = test::failure_text(load_help_file(app_dir));
+    EXPECT_NE(bad.find(broken.toStdString()), std::string::npos) << bad;
     ASSERT_TRUE(QFile::remove(broken));
 
     // A directory of that name cannot be read as a file.
     ASSERT_TRUE(QDir(test::qt_path(dir)).mkdir("MIRELT95.HLP"));
-    LoadedHelp unreadable = load_help_file(app_dir);
-    EXPECT_FALSE(unreadable.help);
-    EXPECT_NE(unreadable.message.find(expected), std::string::npos) << unreadable.message;
+    const std::string unreadable = test::failure_text(load_help_file(app_dir));
+    EXPECT_NE(unreadable.find(expected), std::string::npos) << unreadable;
 }
 
 // An installation keeps the help in share/mirelt95 beside bin; a copy in the program
@@ -182,19 +175,19 @@ TEST(HelpLookup, InstalledHelpIsFoundBesideTheProgramsAndTheProgramsOwnWins) {
     ASSERT_TRUE(root.mkpath("bin") && root.mkpath("share/mirelt95"));
     const std::string bin = root.filePath("bin").toStdString();
     EXPECT_EQ(installed_help_dir(bin), root.filePath("share/mirelt95").toStdString());
-    EXPECT_FALSE(load_help_file(bin).help) << "nothing installed yet";
+    EXPECT_FALSE(load_help_file(bin).ok()) << "nothing installed yet";
 
     write_file(root.filePath("share/mirelt95/MIRELT95.HLP"), kSmallHelp);
-    const LoadedHelp installed = load_help_file(bin);
-    ASSERT_TRUE(installed.help) << installed.message;
-    EXPECT_EQ(installed.help->topics.size(), 2);
+    const Result<HelpFile> installed = load_help_file(bin);
+    ASSERT_TRUE(installed) << test::failure_text(installed);
+    EXPECT_EQ(installed->topics.size(), 2);
 
     write_file(root.filePath("bin/MIRELT95.HLP"),
                QByteArray(kSmallHelp) + "= own | 自分のヘルプ\n本文\n");
-    const LoadedHelp own = load_help_file(bin);
-    ASSERT_TRUE(own.help) << own.message;
-    ASSERT_EQ(own.help->topics.size(), 3);
-    EXPECT_EQ(own.help->topics[2].id, QStringLiteral("own"));
+    const Result<HelpFile> own = load_help_file(bin);
+    ASSERT_TRUE(own) << test::failure_text(own);
+    ASSERT_EQ(own->topics.size(), 3);
+    EXPECT_EQ(own->topics[2].id, QStringLiteral("own"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "shell/help_viewer.h"
 #include "tests/shell/test_menu_scripted_dialogs.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/qt_paths.h"
 
 namespace mirelt {
@@ -46,9 +47,9 @@ class HelpWindowTest : public ::testing::Test {
         ASSERT_TRUE(
             QFile::copy(QStringLiteral(MIRELT_HELP_FILE), test::qt_file(dir, "Mirelt95.hlp")));
         app_dir = dir.path();
-        const LoadedHelp loaded = load_help_file(app_dir);
-        ASSERT_TRUE(loaded.help) << loaded.message;
-        help = *loaded.help;
+        const Result<HelpFile> loaded = load_help_file(app_dir);
+        ASSERT_TRUE(loaded) << test::failure_text(loaded);
+        help = *loaded;
     }
 
     QString title_of(const char* id) const {
