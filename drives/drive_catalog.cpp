@@ -120,9 +120,9 @@ const Drive& DriveCatalog::add_map_only(char letter) {
     return insert_by_letter(drives_, map_only_drive(letter));
 }
 
-ImageAddition DriveCatalog::add_image(const std::string& path) {
-    ImageAddition added = add_image_drive(path, drives_, added_drives_file());
-    if (added.message.empty() && !added.known) refresh();
+Result<ImageAddition> DriveCatalog::add_image(const std::string& path) {
+    Result<ImageAddition> added = add_image_drive(path, drives_, added_drives_file());
+    if (added && !added->known) refresh();
     return added;
 }
 

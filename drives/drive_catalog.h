@@ -54,7 +54,7 @@ class DriveCatalog : public QObject {
     const Drive& add_map_only(char letter);
 
     // A disk image as a drive of its own (see image_drives.h); the table is read again.
-    ImageAddition add_image(const std::string& path);
+    Result<ImageAddition> add_image(const std::string& path);
 
     // The drive opened for the scanner; `asking` runs before the device source is asked.
     DriveAccess open_for_scan(const Drive& drive, const std::function<void()>& asking = {});

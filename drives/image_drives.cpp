@@ -14,8 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string refusal(const std::string& path, const std::string& reason) {
-    return "ファイル " + path + " をドライブに加えられません。\n" + reason;
+Error refusal(const std::string& path, const Error& reason) {
+    return {reason.code, "ファイル " + path + " をドライブに加えられません。\n" + reason.message};
+}
+
+Error refusal(const std::string& path, const std::string& reason) {
+    return refusal(path, Error{0, reason});
 }
 
 }  // namespace
@@ -36,15 +40,12 @@ bool is_map_file_name(const std::string& path) {
     return ext == ".mxt";
 }
 
-ImageAddition add_image_drive(const std::string& path, const std::vector<Drive>& drives,
-                              const std::string& conf) {
+Result<ImageAddition> add_image_drive(const std::string& path, const std::vector<Drive>& drives,
+                                      const std::string& conf) {
     ImageAddition added;
     std::error_code error;
     added.file = fs::absolute(path, error).lexically_normal().string();
-    if (error) {
-        added.message = refusal(path, error.message());
-        return added;
-    }
+    if (error) return refusal(path, Error{error.value(), error.message()});
     if (const Drive* drive = drive_of_file(drives, added.file)) {
         added.letter = drive->letter;
         added.known = true;
@@ -54,27 +55,16 @@ ImageAddition add_image_drive(const std::string& path, const std::vector<Drive>&
     try {
         volume = find_volume_in_file(added.file);
     } catch (const ScanError& e) {
-        added.message = refusal(path, e.what());
-        return added;
+        // The scanner's own checks fail by throwing; the viewer's caller gets a result.
+        return refusal(path, e.what());
     }
     const char letter = next_free_letter(drives);
-    if (letter == 0) {
-        added.message = refusal(path, "空いているドライブ文字がありません。");
-        return added;
-    }
+    if (letter == 0) return refusal(path, "空いているドライブ文字がありません。");
     const std::string line = added_drive_line(letter, added.file, volume.partition);
-    if (line.empty()) {
-        added.message = refusal(path, "名前に \" や改行を含むファイルは加えられません。");
-        return added;
-    }
-    if (conf.empty()) {
-        added.message = refusal(path, "ドライブを記録する設定フォルダが分かりません。");
-        return added;
-    }
-    if (const Result<> appended = append_added_drive(conf, line); !appended) {
-        added.message = refusal(path, appended.error().message);
-        return added;
-    }
+    if (line.empty()) return refusal(path, "名前に \" や改行を含むファイルは加えられません。");
+    if (conf.empty()) return refusal(path, "ドライブを記録する設定フォルダが分かりません。");
+    if (const Result<> appended = append_added_drive(conf, line); !appended)
+        return refusal(path, appended.error());
     added.letter = letter;
     return added;
 }

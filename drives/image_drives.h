@@ -9,19 +9,20 @@
 #include <vector>
 
 #include "platform/drive_table.h"
+#include "platform/result.h"
 
 namespace mirelt {
 
 struct ImageAddition {
-    std::string file;     // the image's absolute path, the drive's file
-    char letter = 0;      // the drive's letter; 0 when nothing was added
-    bool known = false;   // the table had the image already: nothing was written
-    std::string message;  // why nothing was added, for the message box
+    std::string file;    // the image's absolute path, the drive's file
+    char letter = 0;     // the drive's letter
+    bool known = false;  // the table had the image already: nothing was written
 };
 
-// `conf`: the file of added drives (drives.conf).
-ImageAddition add_image_drive(const std::string& path, const std::vector<Drive>& drives,
-                              const std::string& conf);
+// `conf`: the file of added drives (drives.conf). A failure's message, for the message
+// box, names the image and why nothing was added.
+Result<ImageAddition> add_image_drive(const std::string& path, const std::vector<Drive>& drives,
+                                      const std::string& conf);
 
 // The drive of the table whose file is `file` (under any name); nullptr when none is.
 const Drive* drive_of_file(const std::vector<Drive>& drives, const std::string& file);

@@ -299,14 +299,14 @@ void MainWindow::show_drives() {
 }
 
 void MainWindow::add_image(const std::string& path) {
-    const ImageAddition added = catalog_->add_image(path);
-    if (!added.message.empty()) {
-        message_box(added.message);
+    const Result<ImageAddition> added = catalog_->add_image(path);
+    if (!added) {
+        message_box(added.error().message);
         return;
     }
-    if (!added.known) refresh_drives();
+    if (!added->known) refresh_drives();
     // Read back, the image may have another letter than the one it was given.
-    const Drive* drive = drive_of_file(drives(), added.file);
+    const Drive* drive = drive_of_file(drives(), added->file);
     if (!drive) {
         message_box("ファイル " + path + " をドライブに加えられません。\n" +
                     "ドライブの一覧に現れません。");
