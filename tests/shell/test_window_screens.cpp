@@ -337,11 +337,12 @@ TEST(ResultBoxes, ReadOnlyAndTabLeavesEach) {
 TEST(ResultBoxes, TabOrderRunsDownTheFrames) {
     MainWindow w(environment({1024, 768}));
     const WindowLayout layout = layout_for_screen(1024 * 15, 768 * 15);
-    std::vector<std::pair<std::pair<int, int>, std::string>> down;  // (frame top, top), name
+    std::vector<std::pair<std::array<int, 3>, std::string>> down;  // (frame top, top, left)
     for (const TextBoxRow& box : kTextBoxes) {
         if (box.tab == 0) continue;
         const std::string name = text_box_name(box.number);
-        down.push_back({{layout.at(holder_name(box.frame)).top, box.place.top}, name});
+        down.push_back(
+            {{layout.at(holder_name(box.frame)).top, box.place.top, box.place.left}, name});
     }
     std::sort(down.begin(), down.end());
     std::vector<std::string> expected;
