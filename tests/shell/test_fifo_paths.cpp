@@ -9,13 +9,13 @@
 
 #include <functional>
 
+#include "app/viewer_arguments.h"
 #include "drives/drive_access.h"
 #include "drives/mount_watcher.h"
 #include "platform/added_drives.h"
 #include "platform/drive_table.h"
 #include "platform/mount_table.h"
 #include "shell/help_file.h"
-#include "shell/viewer_arguments.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/temp_dir.h"
 

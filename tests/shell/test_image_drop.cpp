@@ -19,12 +19,12 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "app/viewer_arguments.h"
+#include "app/viewer_start.h"
 #include "drives/drive_list.h"
 #include "drives/image_drives.h"
 #include "launch/scan_dialog.h"
 #include "shell/main_window.h"
-#include "shell/viewer_arguments.h"
-#include "shell/viewer_start.h"
 #include "shell/window_menus.h"
 #include "tests/launch/scan_test_support.h"
 #include "tests/support/child.h"

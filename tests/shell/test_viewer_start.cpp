@@ -21,13 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/viewer_arguments.h"
+#include "app/viewer_start.h"
 #include "drives/drive_catalog.h"
 #include "drives/drive_list.h"
 #include "drives/mount_watcher.h"
 #include "launch/scan_dialog.h"
 #include "shell/main_window.h"
-#include "shell/viewer_arguments.h"
-#include "shell/viewer_start.h"
 #include "shell/window_menus.h"
 #include "tests/support/child.h"
 #include "tests/support/qt_paths.h"

@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <cstdlib>
 
+#include "app/qt_translation.h"
 #include "drives/device_source.h"
 #include "shell/bmp_writer.h"
 #include "shell/main_window.h"
-#include "shell/qt_translation.h"
 #include "shell/user_dialogs.h"
 #include "shell/window_render.h"
 #include "tests/support/qt_paths.h"

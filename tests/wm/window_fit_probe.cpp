@@ -14,11 +14,11 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/viewer_application.h"
+#include "app/viewer_start.h"
 #include "drives/device_source.h"
 #include "shell/main_window.h"
 #include "shell/program_look.h"
-#include "shell/viewer_application.h"
-#include "shell/viewer_start.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <new>
 
-#include "shell/viewer_application.h"
+#include "app/viewer_application.h"
 
 namespace mirelt {
 namespace {

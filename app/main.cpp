@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <iostream>
 
+#include "app/qt_translation.h"
+#include "app/viewer_application.h"
+#include "app/viewer_arguments.h"
+#include "app/viewer_start.h"
 #include "mapdata/app_texts.h"
 #include "shell/about_box.h"
 #include "shell/program_look.h"
-#include "shell/qt_translation.h"
-#include "shell/viewer_application.h"
-#include "shell/viewer_arguments.h"
-#include "shell/viewer_start.h"
 
 int main(int argc, char** argv) {
     using Action = mirelt::ViewerArguments::Action;

@@ -1,4 +1,4 @@
-#include "shell/viewer_application.h"
+#include "app/viewer_application.h"
 
 #include <QMessageBox>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "shell/viewer_arguments.h"
+#include "app/viewer_arguments.h"
 
 #include <unistd.h>
 

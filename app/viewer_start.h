@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "app/viewer_arguments.h"
 #include "shell/main_window.h"
-#include "shell/viewer_arguments.h"
 
 namespace mirelt {
 

@@ -1,4 +1,4 @@
-#include "shell/viewer_start.h"
+#include "app/viewer_start.h"
 
 #include <QEvent>
 #include <QTimer>
