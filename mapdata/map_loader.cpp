@@ -3,6 +3,7 @@
 #include "mapdata/app_texts.h"
 #include "mapdata/field_reader.h"
 #include "mapdata/load_failure.h"
+#include "mapdata/load_reason.h"
 #include "mapdata/map_file.h"
 #include "mapdata/map_statistics.h"
 #include "mapdata/numeric.h"
@@ -79,7 +80,7 @@ void MapLoader::run(const std::string& fnname, Body body) {
         // takes the one failure path and is kept as a LoadError with the failing line.
         failure_.emplace(e.what(), failure_line_);
         host_.set_busy_pointer(false);
-        host_.message_box(failure_message(fnname));
+        host_.message_box(failure_message(fnname) + "\n" + japanese_load_reason(*failure_));
     }
 }
 

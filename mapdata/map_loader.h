@@ -3,7 +3,7 @@
 // disp_map: loads a cluster map file into the shared state while it drives every
 // display through LoadHost, LoadPanel and LoadMap, field by field, and ends either by printing the
 // table and the summary or through its one failure path, which shows "File Nmae <fnname>
-// 読み込みエラー".
+// 読み込みエラー" and on a second line the reason in Japanese.
 
 #include <chrono>
 #include <istream>
@@ -44,6 +44,7 @@ class MapLoader {
     // Why the last load failed, or nothing when it succeeded.
     const std::optional<LoadError>& failure() const { return failure_; }
 
+    // The message's first line.
     static std::string failure_message(const std::string& fnname);
 
   private:

@@ -43,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           display.highest_np <= map_format::kMaxPathNumber);
     if (display.messages > 0) {
         check(display.messages == 1 && display.beeps == 0);
-        check(display.message == MapLoader::failure_message("fuzz.mxt"));
+        // The one text, then the reason on a line of its own.
+        check(display.message.starts_with(MapLoader::failure_message("fuzz.mxt") + "\n") &&
+              display.message.find('\n', MapLoader::failure_message("fuzz.mxt").size() + 1) ==
+                  std::string::npos);
         return 0;
     }
     check(display.beeps == 1 && display.tables == 1 && display.summaries == 1);

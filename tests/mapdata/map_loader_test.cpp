@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <initializer_list>
 #include <string>
@@ -320,6 +321,19 @@ TEST_F(MapLoaderTest, RefusesASecondLoadWhileOneRuns) {
     EXPECT_EQ(state.drive.map_drive, "C:");  // a later load runs normally
 }
 
+// The load's message: the one text for every failure, then the reason in Japanese on a
+// second line, with no English word in it.
+void expect_failure_message(const std::string& logged, const std::string& path) {
+    const std::string head = "message File Nmae " + path + " 読み込みエラー\n";
+    ASSERT_TRUE(logged.starts_with(head)) << logged;
+    const std::string reason = logged.substr(head.size());
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(std::count_if(reason.begin(), reason.end(),
+                            [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }),
+              0)
+        << reason;
+}
+
 struct FailureCase {
     const char* name;
     std::string content;
@@ -331,7 +345,7 @@ class LoadFailures : public MapLoaderTest, public testing::WithParamInterface<Fa
 TEST_P(LoadFailures, EndThroughTheOneFailurePath) {
     const std::string path = load(GetParam().content);
     ASSERT_GE(display.log.size(), GetParam().last_calls.size() + 1);
-    EXPECT_EQ(display.log.back(), "message File Nmae " + path + " 読み込みエラー");
+    expect_failure_message(display.log.back(), path);
     const Log tail(
         display.log.end() - 1 - static_cast<std::ptrdiff_t>(GetParam().last_calls.size()),
         display.log.end() - 1);
@@ -387,7 +401,7 @@ TEST_P(DisplayFailures, EndTheLoadThroughTheFailurePath) {
     display.throw_other = GetParam().other_exception;
     const std::string path = load(kHeader + crlf({"1:\\a", "1", "5", "6"}));
     ASSERT_GE(display.log.size(), 3u);
-    EXPECT_EQ(display.log.back(), "message File Nmae " + path + " 読み込みエラー");
+    expect_failure_message(display.log.back(), path);
     EXPECT_EQ(display.log[display.log.size() - 2], "idle");
     EXPECT_EQ(display.log[display.log.size() - 3].substr(0, display.throw_on.size()),
               display.throw_on);
@@ -495,12 +509,17 @@ TEST_F(MapLoaderTest, TellsWhetherTheLoadReadAHeaderRecord) {
 TEST_F(MapLoaderTest, MissingOrNonRegularFileFails) {
     const std::string fifo = dir.file("fifo.mxt");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path :
-         {dir.file("absent.mxt"), dir.path(), fifo, std::string("/dev/zero")}) {
+    const std::pair<std::string, const char*> cases[] = {
+        {dir.file("absent.mxt"), "ファイルがありません"},
+        {dir.path(), "通常のファイルではありません"},
+        {fifo, "通常のファイルではありません"},
+        {"/dev/zero", "通常のファイルではありません"},
+    };
+    for (const auto& [path, reason] : cases) {
         display.log.clear();
         loader.disp_map(path);
         EXPECT_EQ(display.log, (Log{"busy", "initial", "idle",
-                                    "message File Nmae " + path + " 読み込みエラー"}));
+                                    "message File Nmae " + path + " 読み込みエラー\n" + reason}));
     }
 }
 
@@ -511,7 +530,8 @@ TEST_F(MapLoaderTest, HugeSparseFileFailsAtItsFirstField) {
     ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 40), 0);
     loader.disp_map(path);
     EXPECT_EQ(display.log, (Log{"busy", "initial", "events", "idle",
-                                "message File Nmae " + path + " 読み込みエラー"}));
+                                "message File Nmae " + path + " 読み込みエラー\n" +
+                                    "1 行目: 長すぎるフィールドがあります"}));
 }
 
 // Events run while the reader looks ahead through the file to decide its encoding, so

@@ -26,8 +26,9 @@ const std::string kMap =
     "0/D:\\\r\n512\r\n2048\r\n60\r\n100\r\n"
     "1:\\DOCS\\a.txt\r\n3000\r\n3\r\n4\r\n";
 
-std::string failure_line(const std::string& escaped_path) {
-    return "message\tFile Nmae " + escaped_path + " 読み込みエラー\n";
+// The message line: the one text, then the reason in Japanese.
+std::string failure_line(const std::string& escaped_path, const std::string& reason) {
+    return "message\tFile Nmae " + escaped_path + " 読み込みエラー\\n" + reason + "\n";
 }
 
 struct Fixture {
@@ -86,75 +87,82 @@ void expect_contains(const std::string& out, const std::string& part) {
 
 INSTANTIATE_TEST_SUITE_P(
     Report, HostileInputs,
-    testing::Values(HostileCase{"FifoMap", [](Fixture& f) { make_fifo(f.map); }, 1,
-                                [](const Fixture& f, const std::string& out) {
-                                    expect_contains(out, failure_line(f.map));
-                                }},
-                    HostileCase{"DevZeroMap", [](Fixture& f) { f.map = "/dev/zero"; }, 1,
-                                [](const Fixture&, const std::string& out) {
-                                    expect_contains(out, failure_line("/dev/zero"));
-                                }},
-                    // The drive table comes without D: then: the viewer starts, and the map
-                    // of a drive it does not have loads all the same.
-                    HostileCase{"FifoConfiguration",
-                                [](Fixture& f) { make_fifo(f.dir.file("mtools.conf")); }, 0,
-                                [](const Fixture&, const std::string& out) {
-                                    expect_contains(out, "drive\tD:\t512\t2048\t60\t100\n");
-                                    expect_contains(out, "table\t1\t0\t1\t1\t0\t2\n");
-                                    expect_contains(out, "\ncaption\tドライブ D:\n");
-                                }},
-                    HostileCase{"DevZeroConfiguration",
-                                [](Fixture& f) {
-                                    const fs::path conf = fs::path(f.dir.file("mtools.conf"));
-                                    fs::remove(conf);
-                                    fs::create_symlink("/dev/zero", conf);
-                                },
-                                0,
-                                [](const Fixture&, const std::string& out) {
-                                    expect_contains(out, "table\t1\t0\t1\t1\t0\t2\n");
-                                    expect_contains(out, "\ncaption\tドライブ D:\n");
-                                }},
-                    HostileCase{"LineEndAndTabInTheMapPath",
-                                [](Fixture& f) { f.map = f.dir.write("a\nb\tc.mxt", ""); }, 1,
-                                [](const Fixture& f, const std::string& out) {
-                                    expect_contains(out,
-                                                    failure_line(f.dir.path() + "/a\\nb\\tc.mxt"));
-                                }},
-                    // Each header lays the map out again and prints the rulers again; the load
-                    // ends as one of the same map with a single header.
-                    HostileCase{"ManyHeaders",
-                                [](Fixture& f) {
-                                    std::string map;
-                                    for (int i = 0; i < 20000; ++i)
-                                        map += "0/D:\\\r\n512\r\n2048\r\n60\r\n100\r\n";
-                                    f.map = f.dir.write("headers.mxt", map + kMap);
-                                },
-                                0,
-                                [](const Fixture&, const std::string& out) {
-                                    expect_contains(out, "drive\tD:\t512\t2048\t60\t100\n");
-                                    expect_contains(out, "table\t1\t0\t1\t1\t0\t2\n");
-                                }},
-                    // --map through a symbolic link replaces the link, not its target's content.
-                    HostileCase{"BmpThroughASymlink",
-                                [](Fixture& f) {
-                                    f.dir.write("target", "keep me");
-                                    const fs::path link = fs::path(f.dir.file("map.bmp"));
-                                    fs::create_symlink(fs::path(f.dir.file("target")), link);
-                                    f.extra_args = {"--map", link.string()};
-                                },
-                                0,
-                                [](const Fixture& f, const std::string&) {
-                                    std::ifstream target(fs::path(f.dir.file("target")));
-                                    std::string kept((std::istreambuf_iterator<char>(target)), {});
-                                    EXPECT_EQ(kept, "keep me");
-                                    const fs::path link = fs::path(f.dir.file("map.bmp"));
-                                    EXPECT_FALSE(fs::is_symlink(link));
-                                    ASSERT_TRUE(fs::is_regular_file(link));
-                                    std::ifstream bmp(link, std::ios::binary);
-                                    char magic[2] = {};
-                                    bmp.read(magic, 2);
-                                    EXPECT_EQ(std::string(magic, 2), "BM");
-                                }}),
+    testing::Values(
+        HostileCase{"FifoMap", [](Fixture& f) { make_fifo(f.map); }, 1,
+                    [](const Fixture& f, const std::string& out) {
+                        expect_contains(out, failure_line(f.map, "通常のファイルではありません"));
+                    }},
+        HostileCase{"DevZeroMap", [](Fixture& f) { f.map = "/dev/zero"; }, 1,
+                    [](const Fixture&, const std::string& out) {
+                        expect_contains(out,
+                                        failure_line("/dev/zero", "通常のファイルではありません"));
+                    }},
+        // The drive table comes without D: then: the viewer starts, and the map
+        // of a drive it does not have loads all the same.
+        HostileCase{"FifoConfiguration", [](Fixture& f) { make_fifo(f.dir.file("mtools.conf")); },
+                    0,
+                    [](const Fixture&, const std::string& out) {
+                        expect_contains(out, "drive\tD:\t512\t2048\t60\t100\n");
+                        expect_contains(out, "table\t1\t0\t1\t1\t0\t2\n");
+                        expect_contains(out, "\ncaption\tドライブ D:\n");
+                    }},
+        HostileCase{"DevZeroConfiguration",
+                    [](Fixture& f) {
+                        const fs::path conf = fs::path(f.dir.file("mtools.conf"));
+                        fs::remove(conf);
+                        fs::create_symlink("/dev/zero", conf);
+                    },
+                    0,
+                    [](const Fixture&, const std::string& out) {
+                        expect_contains(out, "table\t1\t0\t1\t1\t0\t2\n");
+                        expect_contains(out, "\ncaption\tドライブ D:\n");
+                    }},
+        HostileCase{
+            "LineEndAndTabInTheMapPath", [](Fixture& f) { f.map = f.dir.write("a\nb\tc.mxt", ""); },
+            1,
+            [](const Fixture& f, const std::string& out) {
+                expect_contains(
+                    out,
+                    failure_line(
+                        f.dir.path() + "/a\\nb\\tc.mxt",
+                        "1 行目: 0 で割る計算になりました "
+                        "(ドライブの数値、使用中のクラスタか大きさのあるファイルがありません)"));
+            }},
+        // Each header lays the map out again and prints the rulers again; the load
+        // ends as one of the same map with a single header.
+        HostileCase{"ManyHeaders",
+                    [](Fixture& f) {
+                        std::string map;
+                        for (int i = 0; i < 20000; ++i)
+                            map += "0/D:\\\r\n512\r\n2048\r\n60\r\n100\r\n";
+                        f.map = f.dir.write("headers.mxt", map + kMap);
+                    },
+                    0,
+                    [](const Fixture&, const std::string& out) {
+                        expect_contains(out, "drive\tD:\t512\t2048\t60\t100\n");
+                        expect_contains(out, "table\t1\t0\t1\t1\t0\t2\n");
+                    }},
+        // --map through a symbolic link replaces the link, not its target's content.
+        HostileCase{"BmpThroughASymlink",
+                    [](Fixture& f) {
+                        f.dir.write("target", "keep me");
+                        const fs::path link = fs::path(f.dir.file("map.bmp"));
+                        fs::create_symlink(fs::path(f.dir.file("target")), link);
+                        f.extra_args = {"--map", link.string()};
+                    },
+                    0,
+                    [](const Fixture& f, const std::string&) {
+                        std::ifstream target(fs::path(f.dir.file("target")));
+                        std::string kept((std::istreambuf_iterator<char>(target)), {});
+                        EXPECT_EQ(kept, "keep me");
+                        const fs::path link = fs::path(f.dir.file("map.bmp"));
+                        EXPECT_FALSE(fs::is_symlink(link));
+                        ASSERT_TRUE(fs::is_regular_file(link));
+                        std::ifstream bmp(link, std::ios::binary);
+                        char magic[2] = {};
+                        bmp.read(magic, 2);
+                        EXPECT_EQ(std::string(magic, 2), "BM");
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

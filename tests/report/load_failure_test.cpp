@@ -38,7 +38,8 @@ std::vector<std::string> long_map() {
 struct FailureCase {
     const char* name;
     std::vector<std::string> lines;
-    std::string why;  // the report's why line
+    std::string why;     // the report's why line
+    std::string reason;  // the message's second line, in Japanese
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -62,9 +63,10 @@ Report run_report(const test::TempDir& dir, const std::string& map) {
     return {o.status, o.out};
 }
 
-// The message line, then the why line.
-std::string failure_lines(const std::string& map, const std::string& why) {
-    return "message\tFile Nmae " + map + " 読み込みエラー\nwhy\t" + why + "\n";
+// The message line (its second line the reason in Japanese), then the why line.
+std::string failure_lines(const std::string& map, const std::string& reason,
+                          const std::string& why) {
+    return "message\tFile Nmae " + map + " 読み込みエラー\\n" + reason + "\nwhy\t" + why + "\n";
 }
 
 TEST_P(LoadFailureReason, NamesTheLineAndTheReason) {
@@ -76,7 +78,9 @@ TEST_P(LoadFailureReason, NamesTheLineAndTheReason) {
         const std::string map = dir.write("map.mxt", text);
         const Report r = run_report(dir, map);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.out.find(failure_lines(map, GetParam().why)), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(failure_lines(map, GetParam().reason, GetParam().why)),
+                  std::string::npos)
+            << r.out;
     }
 }
 
@@ -84,52 +88,73 @@ INSTANTIATE_TEST_SUITE_P(
     Report, LoadFailureReason,
     testing::Values(
         FailureCase{"EndInsideAnEntry", header_then({"1:\\a.txt"}),
-                    "line 6: the file ends inside a record"},
-        FailureCase{
-            "EndInsideAHeader", {"0/D:\\", "512", "2048"}, "line 3: the file ends inside a record"},
+                    "line 6: the file ends inside a record",
+                    "6 行目: レコードの途中でファイルが終わっています"},
+        FailureCase{"EndInsideAHeader",
+                    {"0/D:\\", "512", "2048"},
+                    "line 3: the file ends inside a record",
+                    "3 行目: レコードの途中でファイルが終わっています"},
         FailureCase{"FigurePast32Bits",
                     {"0/D:\\", "512", "99999999999", "60", "100"},
-                    "line 3: overflow: 32-bit"},
+                    "line 3: overflow: 32-bit",
+                    "3 行目: 数値が範囲を超えています"},
         FailureCase{"ClusterPast32Bits", header_then({"1:\\a.txt", "3000", "3", "99999999999"}),
-                    "line 9: overflow: 32-bit"},
+                    "line 9: overflow: 32-bit", "9 行目: 数値が範囲を超えています"},
         FailureCase{"HexClusterPast32Bits", header_then({"1:\\a.txt", "3000", "&HFFFFFFFFF"}),
-                    "line 8: overflow: 32-bit"},
-        FailureCase{"ClusterPast32BitsAfterManyLines", long_map(), "line 30008: overflow: 32-bit"},
+                    "line 8: overflow: 32-bit", "8 行目: 数値が範囲を超えています"},
+        FailureCase{"ClusterPast32BitsAfterManyLines", long_map(), "line 30008: overflow: 32-bit",
+                    "30008 行目: 数値が範囲を超えています"},
         // An empty line is a field of its own: the lines still count.
         FailureCase{"EmptyLinesBefore",
                     {"0/D:\\", "", "", "512", "99999999999", "60", "100"},
-                    "line 5: overflow: 32-bit"},
+                    "line 5: overflow: 32-bit",
+                    "5 行目: 数値が範囲を超えています"},
         FailureCase{"ZeroClusterLength",
                     {"0/D:\\", "512", "0", "60", "100", "1:\\a.txt", "3000", "3"},
-                    "line 7: division by zero"},
+                    "line 7: division by zero",
+                    "7 行目: 0 で割る計算になりました "
+                    "(ドライブの数値、使用中のクラスタか大きさのあるファイルがありません)"},
         // Of a negative cluster length the first size past it leaves no allocated bytes.
         FailureCase{"NoAllocatedBytes",
                     {"0/D:\\", "512", "-1000", "60", "100", "1:\\a.txt", "1500", "3"},
-                    "line 7: division by zero"},
-        FailureCase{"NoClusters", {"0/D:\\", "512", "2048", "0", "0"}, "line 5: division by zero"},
+                    "line 7: division by zero",
+                    "7 行目: 0 で割る計算になりました "
+                    "(ドライブの数値、使用中のクラスタか大きさのあるファイルがありません)"},
+        FailureCase{"NoClusters",
+                    {"0/D:\\", "512", "2048", "0", "0"},
+                    "line 5: division by zero",
+                    "5 行目: 0 で割る計算になりました "
+                    "(ドライブの数値、使用中のクラスタか大きさのあるファイルがありません)"},
         // Every cluster free: the summary fails where reading stopped.
         FailureCase{"NoUsedClusters",
                     {"0/D:\\", "512", "2048", "60", "60", "1:\\a.txt", "3000", "3"},
-                    "line 8: division by zero"},
+                    "line 8: division by zero",
+                    "8 行目: 0 で割る計算になりました "
+                    "(ドライブの数値、使用中のクラスタか大きさのあるファイルがありません)"},
         FailureCase{"FillPastTheHistogram",
                     {"0/D:\\", "512", "-3", "60", "100", "1:\\a.txt", "10", "3"},
-                    "line 7: histogram bin out of range"},
+                    "line 7: histogram bin out of range",
+                    "7 行目: ファイルの大きさがそのクラスタ数に合いません"},
         // The drive is the header's first field, whatever line its figures end on.
-        FailureCase{"BadDrive", {"0/1x\\", "512", "2048", "60", "100"}, "line 1: no drive \"1x\""},
+        FailureCase{"BadDrive",
+                    {"0/1x\\", "512", "2048", "60", "100"},
+                    "line 1: no drive \"1x\"",
+                    "1 行目: ドライブ名が正しくありません"},
         FailureCase{"BadDriveOfASecondHeader",
                     header_then({"1:\\a.txt", "3000", "3", "0/?\\", "512", "2048", "60", "100"}),
-                    "line 9: no drive \"?\\\""},
+                    "line 9: no drive \"?\\\"", "9 行目: ドライブ名が正しくありません"},
         // A Shift JIS name is decoded; its line counts as any other.
         FailureCase{"AfterAShiftJisName",
                     header_then({"1:\\\x83\x65\x83\x58\x83\x67.txt", "3000", "3", "99999999999"}),
-                    "line 9: overflow: 32-bit"}));
+                    "line 9: overflow: 32-bit", "9 行目: 数値が範囲を超えています"}));
 
 TEST(LoadFailureReason, MissingFileHasNoLine) {
     test::TempDir dir;
     const std::string map = dir.file("missing.mxt");
     const Report r = run_report(dir, map);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(failure_lines(map, "cannot open " + map + ": No such file or directory")),
+    EXPECT_NE(r.out.find(failure_lines(map, "ファイルがありません",
+                                       "cannot open " + map + ": No such file or directory")),
               std::string::npos)
         << r.out;
 }

@@ -84,7 +84,8 @@ TEST_F(ReportProcess, AnAbsentDriveLoadsAndANameThatIsNoDriveFails) {
               "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
               "files\t0\t0\t0\t0\n"
               "message\tFile Nmae " +
-                  path + " 読み込みエラー\n" + "why\tline 1: no drive \"1:\"\n");
+                  path + " 読み込みエラー\\n1 行目: ドライブ名が正しくありません\n" +
+                  "why\tline 1: no drive \"1:\"\n");
 }
 
 TEST_F(ReportProcess, FailureAtTheSummaryStillShowsTheTable) {
@@ -103,6 +104,7 @@ struct HeaderFailureCase {
     std::string map;
     std::string drive_line;
     std::string why;
+    std::string reason;  // in Japanese, the message's second line
 };
 
 class ReportHeaderFailures : public ReportProcess,
@@ -117,8 +119,8 @@ TEST_P(ReportHeaderFailures, StillShowTheDriveLine) {
                                        "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
                                        "files\t0\t0\t0\t0\n"
                                        "message\tFile Nmae " +
-                                       dir.file("map.mxt") + " 読み込みエラー\n" + "why\t" +
-                                       GetParam().why + "\n");
+                                       dir.file("map.mxt") + " 読み込みエラー\\n" +
+                                       GetParam().reason + "\nwhy\t" + GetParam().why + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,13 +128,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The drive information divides by zero data clusters.
         HeaderFailureCase{"ZeroDataClusters", "0/D:\\\r\n512\r\n1024\r\n0\r\n0\r\n",
-                          "drive\tD:\t512\t1024\t0\t0\n", "line 5: division by zero"},
+                          "drive\tD:\t512\t1024\t0\t0\n", "line 5: division by zero",
+                          "5 行目: 0 で割る計算になりました (ドライブの数値、使用中のクラスタか"
+                          "大きさのあるファイルがありません)"},
         HeaderFailureCase{"FiguresCutOffByTheEnd", "0/D:\\\r\n512\r\n1024\r\n",
-                          "drive\tD:\t512\t1024\t0\t0\n", "line 3: the file ends inside a record"},
+                          "drive\tD:\t512\t1024\t0\t0\n", "line 3: the file ends inside a record",
+                          "3 行目: レコードの途中でファイルが終わっています"},
         HeaderFailureCase{"FigureOutOfRange", "0/W:\r\n512\r\n4294967296\r\n7\r\n9\r\n",
-                          "drive\tW:\t512\t0\t0\t0\n", "line 3: overflow: 32-bit"},
+                          "drive\tW:\t512\t0\t0\t0\n", "line 3: overflow: 32-bit",
+                          "3 行目: 数値が範囲を超えています"},
         HeaderFailureCase{"NoHeaderNoDriveLine", "1:\\a\r\n", "",
-                          "line 1: the file ends inside a record"}),
+                          "line 1: the file ends inside a record",
+                          "1 行目: レコードの途中でファイルが終わっています"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReportProcess, EmptyAndMissingFilesFail) {
@@ -141,7 +148,8 @@ TEST_F(ReportProcess, EmptyAndMissingFilesFail) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(loader_lines(missing.out),
               "hist\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\nfiles\t0\t0\t0\t0\nmessage\tFile Nmae " +
-                  dir.file("absent.mxt") + " 読み込みエラー\nwhy\tcannot open " +
+                  dir.file("absent.mxt") +
+                  " 読み込みエラー\\nファイルがありません\nwhy\tcannot open " +
                   dir.file("absent.mxt") + ": No such file or directory\n");
 }
 

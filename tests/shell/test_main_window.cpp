@@ -298,7 +298,8 @@ TEST(Screenshot, FailedLoadShowsTheOneMessageAndRestoresThePointer) {
     Window win(environment(two_drives()));
     win.w.disp_map(map);
     ASSERT_EQ(win.messages.size(), 1u);
-    EXPECT_EQ(win.messages[0], "File Nmae " + map + " 読み込みエラー");
+    EXPECT_TRUE(win.messages[0].starts_with("File Nmae " + map + " 読み込みエラー\n5 行目: "))
+        << win.messages[0];
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // The drive figures were shown before the drive selection failed.
     EXPECT_EQ(win.w.controls().text(3), "クラスタ長 = 800H");
@@ -318,8 +319,8 @@ class CapturedStderr {
     std::streambuf* old_;
 };
 
-// The message box names only the file; why the load failed goes to standard error, and a
-// load that succeeds writes nothing there.
+// The message box names the file and the reason in Japanese; the reason as the map's
+// reader gave it goes to standard error, and a load that succeeds writes nothing there.
 TEST(Screenshot, FailedLoadWritesWhyToStandardError) {
     test::TempDir dir;
     const std::string bad = dir.write("bad.mxt", "0/1x\\\r\n512\r\n2048\r\n10\r\n100\r\n");
@@ -329,7 +330,8 @@ TEST(Screenshot, FailedLoadWritesWhyToStandardError) {
     win.w.disp_map(good);
     EXPECT_EQ(err.text(), "");
     win.w.disp_map(bad);
-    ASSERT_EQ(win.messages, std::vector<std::string>{"File Nmae " + bad + " 読み込みエラー"});
+    ASSERT_EQ(win.messages, std::vector<std::string>{"File Nmae " + bad + " 読み込みエラー\n" +
+                                                     "1 行目: ドライブ名が正しくありません"});
     EXPECT_EQ(err.text(), "mirelt95: " + bad + ": line 1: no drive \"1x\"\n");
 }
 

@@ -344,7 +344,9 @@ TEST_F(DriveRefresh, AMapOfADriveThatIsNotHereLoadsAsAMapOnlyDrive) {
             EXPECT_EQ(window->state().stats.cat_table[7][4], 2);
         } else {
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0], "File Nmae " + map.toStdString() + " 読み込みエラー");
+            EXPECT_TRUE(
+                messages[0].starts_with("File Nmae " + map.toStdString() + " 読み込みエラー\n"))
+                << messages[0];
             EXPECT_EQ(list()->currentText().left(2), "q:");
         }
     }

@@ -205,7 +205,8 @@ TEST_P(StatsLoadFailureTest, GivesTheOneMessageAndLeavesWhatWasDrawn) {
     const FailureCase& c = GetParam();
     const std::string path = load(c.map);
     ASSERT_EQ(display.messages.size(), 1u);
-    EXPECT_EQ(display.messages[0], "File Nmae " + path + " 読み込みエラー");
+    EXPECT_TRUE(display.messages[0].starts_with("File Nmae " + path + " 読み込みエラー\n"))
+        << display.messages[0];
     EXPECT_FALSE(display.busy);
     for (const auto& [n, text] : c.boxes) EXPECT_EQ(controls.text(n), text) << "Text" << n;
     EXPECT_EQ(printed_table().size(), c.table_printed ? 8u : 0u);
