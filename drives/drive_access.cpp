@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/error_text.h"
+
 namespace mirelt {
 
 DriveAccess::DriveAccess(DriveAccess&& other) noexcept
@@ -45,7 +47,7 @@ DriveAccess open_for_scanner(const Drive& drive, DeviceSource& devices,
         // The scanner reports an image it cannot open in its own words; a mount it would
         // look up by a letter that may not be this one.
         if (drive.origin == DriveOrigin::mounted)
-            access.error_ = drive.file + ": " + std::strerror(open_error);
+            access.error_ = drive.file + ": " + error_text(open_error);
         return access;
     }
     if (asking) asking();

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <filesystem>
 
+#include "drives/scan_reason.h"
 #include "platform/added_drives.h"
+#include "platform/error_text.h"
 #include "volume/scan_error.h"
 #include "volume/volume_location.h"
 
@@ -45,7 +47,7 @@ Result<ImageAddition> add_image_drive(const std::string& path, const std::vector
     ImageAddition added;
     std::error_code error;
     added.file = fs::absolute(path, error).lexically_normal().string();
-    if (error) return refusal(path, Error{error.value(), error.message()});
+    if (error) return refusal(path, Error{error.value(), error_text(error.value()) + "。"});
     if (const Drive* drive = drive_of_file(drives, added.file)) {
         added.letter = drive->letter;
         added.known = true;
@@ -56,7 +58,7 @@ Result<ImageAddition> add_image_drive(const std::string& path, const std::vector
         volume = find_volume_in_file(added.file);
     } catch (const ScanError& e) {
         // The scanner's own checks fail by throwing; the viewer's caller gets a result.
-        return refusal(path, e.what());
+        return refusal(path, japanese_scan_reason(e.what()) + "。");
     }
     const char letter = next_free_letter(drives);
     if (letter == 0) return refusal(path, "空いているドライブ文字がありません。");

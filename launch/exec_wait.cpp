@@ -9,6 +9,7 @@
 
 #include "launch/process_watcher.h"
 #include "launch/scan_console.h"
+#include "platform/error_text.h"
 
 namespace mirelt {
 
@@ -50,7 +51,7 @@ ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner, bool 
     auto child = std::make_unique<ChildProcess>();
     if (const int e = child->start(cmd.argv, device_fd, cmd.progress)) {
         ExecResult failed;
-        failed.start_error = std::strerror(e);
+        failed.start_error = error_text(e);
         return failed;
     }
 

@@ -1,5 +1,7 @@
 #include "launch/scan_messages.h"
 
+#include "drives/scan_reason.h"
+
 namespace mirelt {
 
 std::string no_drive_message() {
@@ -32,7 +34,8 @@ std::string scan_failure_message(const std::string& drive, const ExecResult& res
         text += "mirelt7 がシグナル " + std::to_string(result.signal) + " で終了しました。";
     else
         text += "mirelt7 の終了状態が分かりません。";
-    if (!result.last_error_line.empty()) text += "\n" + result.last_error_line;
+    if (!result.last_error_line.empty())
+        text += "\n" + japanese_scan_reason(result.last_error_line);
     return text;
 }
 

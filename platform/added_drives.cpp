@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/atomic_write.h"
+#include "platform/error_text.h"
 #include "platform/mtools_config.h"
 #include "platform/regular_file.h"
 
@@ -82,10 +83,13 @@ Result<> append_added_drive(const std::string& conf, const std::string& line) {
     const std::filesystem::path folder = std::filesystem::path(conf).parent_path();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return Error{error.value(), folder.string() + ": " + error.message()};
+    if (error)
+        return Error{error.value(),
+                     "フォルダ " + folder.string() + " を作れません: " + error_text(error.value())};
     Result<std::string> read = read_regular_file(conf, kMaxConfigBytes);
     if (!read && !nothing_at_path(read.error()))
-        return Error{read.error().code, conf + ": " + read.error().message};
+        return Error{read.error().code,
+                     conf + " を読めません: " + japanese_reason(read.error().message)};
     std::string text = read ? std::move(read).value() : std::string();
     // A last line without its end would run into the new one.
     if (!text.empty() && text.back() != '\n') text += '\n';

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/error_text.h"
+
 namespace mirelt {
 
 namespace {
@@ -212,7 +214,9 @@ Result<> replace_file(const std::string& path, std::string_view bytes) {
     const mode_t mode = at.holds == PathHolds::regular ? at.mode & 07777 : new_file_mode();
     TempFile file(path);
     Result<> written = file.write(bytes);
-    return written ? file.commit(mode) : written;
+    Result<> done = written ? file.commit(mode) : written;
+    if (!done) return Error{done.error().code, japanese_reason(done.error().message) + "。"};
+    return done;
 }
 
 int remove_left_temp_files(const std::string& path) {

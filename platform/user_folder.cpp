@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/error_text.h"
+
 namespace mirelt {
 
 namespace {
@@ -46,7 +48,9 @@ Result<> make_folder(const std::string& folder) {
     const mode_t old_mask = ::umask(077);
     fs::create_directories(folder, ec);
     ::umask(old_mask);
-    if (ec) return Error{ec.value(), "フォルダ " + folder + " を作れません。\n" + ec.message()};
+    if (ec)
+        return Error{ec.value(),
+                     "フォルダ " + folder + " を作れません。\n" + error_text(ec.value()) + "。"};
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <system_error>
 
+#include "platform/error_text.h"
 #include "platform/regular_file.h"
 
 namespace mirelt {
@@ -206,8 +207,9 @@ Result<HelpFile> load_help_file(const std::string& app_dir) {
     if (!text)
         return Error{text.error().code,
                      "ヘルプファイル " + path + " を読めません。\n" +
-                         (nothing_at_path(text.error()) ? std::string("No such file or directory")
-                                                        : text.error().message)};
+                         (nothing_at_path(text.error()) ? error_text(ENOENT)
+                                                        : japanese_reason(text.error().message)) +
+                         "。"};
     const QByteArray bytes(text->data(), static_cast<qsizetype>(text->size()));
     Result<HelpFile> help = parse_help_file(bytes);
     if (!help)

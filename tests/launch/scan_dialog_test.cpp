@@ -373,10 +373,13 @@ TEST_F(ScanDialogTest, AFailedScanLoadsNothingAndLeavesTheOlderMap) {
     StandIn failing;
     failing.exit_code = 4;
     failing.write_map = false;
-    failing.stderr_text = "reading FAT\nmirelt7: C: is not a FAT drive\n";
+    failing.stderr_text = "reading FAT\nmirelt7: C: /img/c.img: not a FAT volume: no FAT\n";
+    // The reasons in Japanese; the scanner's line keeps its drive and file.
     const std::vector<Case> cases = {
-        {"missing scanner", false, {}, std::strerror(ENOENT)},
-        {"non-zero exit", true, failing, "mirelt7: C: is not a FAT drive"},
+        {"missing scanner", false, {}, "mirelt7 を起動できません: ファイルがありません"},
+        {"non-zero exit", true, failing,
+         "\nmirelt7: C: /img/c.img: FAT ボリュームではありません (ブートセクタの値が FAT のもの"
+         "ではありません)"},
     };
     const std::string map_path = tmp.path() + "/Mirelt_C.mxt";
     const std::string older = "0/C:\r\n512\r\n512\r\n1\r\n2\r\n";
@@ -674,7 +677,7 @@ TEST_F(ScanDialogTest, ExecWaitWithoutWaitingAndWithAFailedStart) {
     const std::vector<std::string> missing{tmp.path() + "/nothing-here"};
     const ExecResult failed = exec_wait({missing, "", command_line(missing)}, true, &owner);
     EXPECT_FALSE(failed.started);
-    EXPECT_EQ(failed.start_error, std::strerror(ENOENT));
+    EXPECT_EQ(failed.start_error, "ファイルがありません");
     EXPECT_EQ(visible_console(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         FifoCase{"HelpFile", kHelpFileName,
                  [](const std::string&, const std::string& folder) {
-                     return test::failure_text(load_help_file(folder)).find("not a regular file") !=
-                            std::string::npos;
+                     return test::failure_text(load_help_file(folder))
+                                .find("通常のファイルではありません") != std::string::npos;
                  }},
         // An added drive's file, opened for the scanner: the scanner refuses a FIFO.
         FifoCase{"DriveFile", "drive.img",

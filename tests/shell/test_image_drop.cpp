@@ -244,12 +244,25 @@ TEST_F(ImageDrop, AFileThatIsNoFatVolumeAddsNothing) {
     const auto before = list_texts(*window);
     ASSERT_TRUE(drop(*window, {text}));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind(
-                  "ファイル " + text + " をドライブに加えられません。\nnot a FAT volume", 0),
-              0u)
-        << messages[0];
+    // The reason in Japanese, as the first line is.
+    EXPECT_EQ(messages[0], "ファイル " + text +
+                               " をドライブに加えられません。\nFAT ボリュームではありません "
+                               "(ブートセクタの値が FAT のものではありません)。");
     EXPECT_EQ(list_texts(*window), before);
     EXPECT_FALSE(test::exists(conf));
+    // Shorter than a sector, and missing.
+    const std::string scrap = tmp.path() + "/scrap.bin";
+    test::write_file(scrap, std::string(100, 'n'));
+    const std::string missing = tmp.path() + "/absent.img";
+    for (const auto& [file, reason] :
+         {std::pair{scrap, "FAT ボリュームではありません (1 セクタより短いファイルです)。"},
+          std::pair{missing, "開けません: ファイルがありません。"}}) {
+        messages.clear();
+        ASSERT_TRUE(drop(*window, {file}));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "ファイル " + file + " をドライブに加えられません。\n" + reason);
+    }
+    EXPECT_EQ(list_texts(*window), before);
 }
 
 TEST_F(ImageDrop, ADroppedMapLoadsAsTheOpenCommandLoadsIt) {
