@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    mirelt::japanese_dates_without_locale();
     mirelt::ViewerApplication app(argc, argv);
     QApplication::setApplicationName(mirelt::kApplicationTitle);
     mirelt::install_qt_japanese(app);  // without it the standard dialogs stay English
