@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTreeView>
 #include <algorithm>
 
 namespace mirelt {
@@ -54,6 +56,16 @@ std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* parent, const std::s
     dialog->setNameFilters(qt_name_filters(filter));
     dialog->setFilter(QDir::AllDirs | QDir::Files | QDir::Drives | QDir::NoDot);
     dialog->selectFile(qs(start_name));
+    // The size, type and date columns as wide as their texts (Japanese dates are wider
+    // than Qt's guesses); the name takes the rest.
+    dialog->setViewMode(QFileDialog::Detail);
+    if (auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     return dialog;
 }
 

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QTest>
 #include <QTreeView>
 
 #include "shell/menu_commands.h"
+#include "shell/qt_translation.h"
 #include "shell/user_dialogs.h"
 #include "tests/support/qt_paths.h"
 
@@ -45,6 +47,8 @@ TEST(OpenFileDialog, OffersMapFilesWhateverTheCaseOfTheirExtension) {
         QFile f(test::qt_file(dir, name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    // In Japanese, as the viewer shows it: its headings are wider than Qt's English ones.
+    install_qt_japanese(*qApp);
     auto dialog = make_open_file_dialog(nullptr, kMapFileFilter, "", dir.path());
     EXPECT_EQ(dialog->directory().absolutePath(), QDir(test::qt_path(dir)).absolutePath());
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
@@ -60,6 +64,23 @@ TEST(OpenFileDialog, OffersMapFilesWhateverTheCaseOfTheirExtension) {
     EXPECT_TRUE(dialog->selectedFiles().isEmpty() ||
                 QFileInfo(dialog->selectedFiles().front()).isDir())
         << "the name field starts empty";
+    // The details show each file's size, type and date whole, and their headings too.
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible()) << "the dialog shows its details";
+    QCoreApplication::processEvents();
+    const QModelIndex folder = model->index(test::qt_path(dir));
+    const QFontMetrics metrics(view->font());
+    for (int column = 1; column < model->columnCount(folder); ++column) {
+        const int width = view->columnWidth(column);
+        const QString heading = model->headerData(column, Qt::Horizontal).toString();
+        EXPECT_LE(view->header()->fontMetrics().horizontalAdvance(heading), width)
+            << heading.toStdString();
+        for (int row = 0; row < model->rowCount(folder); ++row) {
+            const QString text = model->index(row, column, folder).data().toString();
+            EXPECT_LT(metrics.horizontalAdvance(text), width) << text.toStdString();
+        }
+    }
 }
 
 }  // namespace
