@@ -155,6 +155,7 @@ void ImageSurface::clear() {
     text_x_ = 0;
     text_y_ = 0;
     printed_.clear();
+    printed_ink_.clear();
     changed();
 }
 
@@ -311,23 +312,90 @@ ImageSurface::LineMetrics ImageSurface::line_metrics() {
         if (m.points == points && m.dots_per_meter == dpm && m.ratio == dpr) return m.metrics;
     }
     const QFontMetricsF metrics(font_, &image_);
-    const LineMetrics m{metrics.ascent(), metrics.height()};
+    LineMetrics m{metrics.ascent(), metrics.height()};
+    if (figure_cells_) {
+        double widest = 0;
+        for (char digit = '0'; digit <= '9'; ++digit)
+            widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+        m.figure = std::ceil(widest * dpr - 1e-9) / dpr;
+    }
     if (measured_fonts_.size() == kMeasuredFonts) measured_fonts_.erase(measured_fonts_.begin());
     measured_fonts_.push_back({points, dpm, dpr, m});
     return m;
 }
 
+std::vector<ImageSurface::Piece> ImageSurface::pieces(const QString& text,
+                                                      const QFontMetricsF& metrics, double figure,
+                                                      double* width) const {
+    std::vector<Piece> out;
+    if (!figure_cells_) {
+        out.push_back({text, 0});
+        *width = metrics.horizontalAdvance(text);
+        return out;
+    }
+    // Offsets on whole device pixels, so that every digit is drawn alike.
+    const double dpr = image_.devicePixelRatio();
+    const auto aligned = [dpr](double px) { return std::round(px * dpr) / dpr; };
+    double x = 0;
+    QString run;
+    const auto end_run = [&] {
+        if (run.isEmpty()) return;
+        out.push_back({run, x});
+        x += aligned(metrics.horizontalAdvance(run));
+        run.clear();
+    };
+    const auto is_digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool digit = is_digit(c);
+        // Blanks that pad a number take a digit's cell; others (" N = 0") their own.
+        bool padding = false;
+        if (c == QLatin1Char(' ')) {
+            qsizetype next = i;
+            while (next < text.size() && text[next] == QLatin1Char(' ')) ++next;
+            padding = next < text.size() && is_digit(text[next]);
+        }
+        if (!digit && !padding) {
+            run += c;
+            continue;
+        }
+        end_run();
+        if (digit)
+            out.push_back({QString(c), x + aligned((figure - metrics.horizontalAdvance(c)) / 2)});
+        x += figure;
+    }
+    end_run();
+    *width = x;
+    return out;
+}
+
 void ImageSurface::print(const std::string& text) {
     const LineMetrics metrics = line_metrics();
+    const QString shown = QString::fromStdString(text);
+    const QFontMetricsF font_metrics(font_, &image_);
+    double width = 0;
+    // The box face's ideographs fill its line from the top: a pixel above keeps them off
+    // a grid line drawn at the text's own position, as a box's border keeps off its text.
+    const double leading = figure_cells_ ? 1 : 0;
+    const QPointF origin(to_px_x(text_x_), to_px_y(text_y_) + leading + metrics.ascent);
+    QRectF ink;
     {
         QPainter p(&image_);
         p.setFont(font_);
         p.setPen(QColor(fore_.r, fore_.g, fore_.b));
-        p.drawText(QPointF(to_px_x(text_x_), to_px_y(text_y_) + metrics.ascent),
-                   QString::fromStdString(text));
+        for (const Piece& piece : pieces(shown, font_metrics, metrics.figure, &width)) {
+            const QPointF at = origin + QPointF(piece.x, 0);
+            p.drawText(at, piece.text);
+            const QRectF glyphs = font_metrics.tightBoundingRect(piece.text);
+            if (!glyphs.isEmpty()) ink |= glyphs.translated(at);
+        }
     }
-    if (printed_.size() == kKeptTexts) printed_.pop_front();
+    if (printed_.size() == kKeptTexts) {
+        printed_.pop_front();
+        printed_ink_.pop_front();
+    }
     printed_.push_back(text);
+    printed_ink_.push_back(ink);
     text_x_ = user_scale_ ? scale_x1_ : 0;
     text_y_ += metrics.height / px_per_unit_y_;
     changed();
@@ -335,7 +403,20 @@ void ImageSurface::print(const std::string& text) {
 
 double ImageSurface::text_width(const std::string& text) {
     const QFontMetricsF metrics(font_, &image_);
-    return metrics.horizontalAdvance(QString::fromStdString(text)) / px_per_unit_x_;
+    double width = 0;
+    pieces(QString::fromStdString(text), metrics, line_metrics().figure, &width);
+    return width / px_per_unit_x_;
+}
+
+void ImageSurface::use_box_face() {
+    const double points = font_.pointSizeF();
+    font_ = QFont(japanese_ui_font_family());
+    font_.setPointSizeF(points);
+    font_.setStyleStrategy(
+        QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    font_.setHintingPreference(QFont::PreferFullHinting);
+    figure_cells_ = true;
+    measured_fonts_.clear();
 }
 
 void ImageSurface::set_font_size(double points) {

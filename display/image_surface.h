@@ -7,6 +7,7 @@
 // widget showing it is covered.
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <algorithm>
 #include <deque>
@@ -121,6 +122,14 @@ class ImageSurface : public Surface {
     double text_width(const std::string& text) override;
     double text_height() override { return line_metrics().height / px_per_unit_y_; }
     double font_size() const { return font_.pointSizeF(); }
+    const QFont& font() const { return font_; }
+    // Prints from now on in the face of the window's text boxes (japanese_ui_font_family),
+    // smoothed and hinted as they are, each digit and each blank padding a number in a
+    // cell of one width, so that counts padded with blanks line up as in a fixed pitch.
+    void use_box_face();
+    // Where the ink of each kept printed text lies, in logical pixels of the surface, in
+    // the order of printed(); empty for a text of blanks.
+    const std::deque<QRectF>& printed_ink() const { return printed_ink_; }
     // The last texts printed since the last clear, in order (what a tool reports of a
     // surface). Only the last kKeptTexts are kept: a repaint needs only the image, and a
     // map of many header records prints its rulers again for each.
@@ -134,7 +143,16 @@ class ImageSurface : public Surface {
     void fill_px(int x1, int y1, int x2, int y2, Rgb color);  // logical, inclusive, clipped
     struct LineMetrics {
         double ascent = 0, height = 0;
+        double figure = 0;  // the cell of a digit or blank in the box face, device-aligned
     };
+    // A text cut into what is drawn at one place: runs of other characters at their own
+    // advance, and each digit centred in its cell; offsets in logical pixels.
+    struct Piece {
+        QString text;
+        double x = 0;
+    };
+    std::vector<Piece> pieces(const QString& text, const QFontMetricsF& metrics, double figure,
+                              double* width) const;
     struct MeasuredFont {
         double points;
         int dots_per_meter;
@@ -177,14 +195,16 @@ class ImageSurface : public Surface {
     double text_x_ = 0, text_y_ = 0;
     Rgb fore_ = kBlack;
     QFont font_;
+    bool figure_cells_ = false;
     bool persistent_ = false;
     std::deque<std::string> printed_;
+    std::deque<QRectF> printed_ink_;
     std::vector<MeasuredFont> measured_fonts_;
     std::function<void()> on_change_;
 };
 
-// The family used for every printed text: a fixed-pitch Japanese Gothic the system has,
-// so counts padded with blanks line up.
+// The family the rulers print in: a fixed-pitch Japanese Gothic the system has, so
+// labels padded with blanks line up.
 QString japanese_font_family();
 // The family of the window's controls: the proportional Gothic that Japanese dialogs
 // use, so the boxes' labels and figures fit their widths.

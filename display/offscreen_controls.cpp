@@ -10,17 +10,17 @@ PictureLook picture_look(int n) {
         case 1:
             return {kBlack, false, false};
         case 2:
-            return {kWindowColor, true, true};
+            return {kWindowColor, true, true, kBlack, 8, true};
         case 3:
             return {kTeal, false, true};
         case 4:
-            return {kWindowColor, true, true};
+            return {kWindowColor, true, true, kBlack, 8, true};
         case 5:
             return {kTeal, false, true};
         case 6:
-            return {kTeal, false, true, kWhite, 7};
+            return {kTeal, false, true, kWhite, 7, true};
         case 7:
-            return {kTeal, false, true, kWhite, 7};
+            return {kTeal, false, true, kWhite, 7, true};
         default:
             throw std::out_of_range("no Picture" + std::to_string(n));
     }
@@ -37,6 +37,7 @@ ImageSurface make_surface(const WindowLayout& layout, int n, double tpp) {
     s.set_persistent(look.persistent);
     s.set_fore_color(look.fore);
     s.set_font_size(look.font_points);
+    if (look.box_face) s.use_box_face();
     return s;
 }
 

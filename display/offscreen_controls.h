@@ -54,6 +54,8 @@ struct PictureLook {
     // Until a painter sets its own: the histogram's labels are smaller, so " N = 0" fits
     // its narrow surface and "～" the short one.
     double font_points = 8;
+    // The table and the histogram print in the boxes' face; the rulers in a fixed pitch.
+    bool box_face = false;
 };
 PictureLook picture_look(int n);
 

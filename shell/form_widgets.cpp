@@ -167,6 +167,7 @@ PictureBox* make_picture(QWidget* parent, int n, double tpp) {
     box->surface().set_persistent(look.persistent);
     box->surface().set_fore_color(look.fore);
     box->surface().set_font_size(look.font_points);
+    if (look.box_face) box->surface().use_box_face();
     return box;
 }
 
@@ -242,6 +243,11 @@ void apply_layout(const FormWidgets& w, const WindowLayout& layout, double tpp) 
         if (name != "Text15") widget->setVisible(p.visible);
     }
     fit_result_boxes(w);
+    // The histogram's "/ﾚﾝｼﾞ" keeps a pixel each side clear, off the x labels beside it.
+    QTextEdit* range = w.text[15].multi;
+    const double points =
+        fitting_point_size(form_font(9), range->toPlainText().trimmed(), range->width() - 2);
+    if (points != range->font().pointSizeF()) range->setFont(form_font(points));
 }
 
 }  // namespace mirelt

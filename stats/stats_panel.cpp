@@ -18,6 +18,10 @@ namespace {
 constexpr int kTableRow = 10;       // height of a table row in Picture2's units
 constexpr int kCountWidth = 6;      // counts are right-aligned in 6 characters
 constexpr int kTallScreen = 12000;  // twips; taller screens shift the histogram's labels
+// Design sizes of the table's and the histogram's texts, kept where the surfaces allow.
+constexpr double kTableFontPoints = 8;
+constexpr double kMeanFontPoints = 8;
+constexpr double kLabelFontPoints = 7;
 
 void print_at(Surface& s, double x, double y, const std::string& text) {
     s.set_text_pos(x, y);
@@ -33,13 +37,83 @@ std::string label(int n) {
     return text_box(n).label;
 }
 
+// A text printed at x whose room ends at room_end (the next grid line or label).
+struct Placed {
+    std::string text;
+    double x;
+    double room_end;
+};
+
+// The largest size, from `design` down in quarter points, at which every text ends a
+// pixel before its room does: the surfaces are narrower on a small screen, while the
+// positions are fixed in their scale. The smallest size tried when none fits.
+void fit_font(Surface& s, double design, const std::vector<Placed>& texts) {
+    constexpr double kSmallest = 5;
+    constexpr double kStep = 0.25;
+    const double pixel = 1 / s.px_per_unit_x();
+    double points = design;
+    for (; points > kSmallest; points -= kStep) {
+        s.set_font_size(points);
+        if (std::all_of(texts.begin(), texts.end(), [&](const Placed& t) {
+                return t.x + s.text_width(t.text) + pixel <= t.room_end;
+            }))
+            return;
+    }
+    s.set_font_size(kSmallest);
+}
+
+// Each x label up to the next of its row ("1.0" stands between the rows); "1.0" up to
+// the surface's end.
+void fit_x_labels(Surface& x_labels, int off) {
+    std::vector<Placed> texts;
+    for (int i = 0; i < 10; ++i) {
+        texts.push_back({format_fixed(i / 10.0, 1), i * 100.0 + off, (i + 1) * 100.0 + off});
+        texts.push_back({"～", i * 100.0 + off * 2 + 20,
+                         std::min((i + 1) * 100.0 + off * 2 + 20, 1000.0 + off * 2)});
+    }
+    texts.push_back({"1.0", off * 2 + 1000.0, 1100});
+    fit_font(x_labels, kLabelFontPoints, texts);
+}
+
+// A y label and the height of its grid line.
+struct YLabel {
+    i32 y;
+    std::string text;
+};
+
+std::vector<YLabel> y_label_texts(i32 ymax, i32 peak) {
+    const i32 step = idiv32(peak, 10);
+    std::vector<YLabel> labels;
+    for (i32 i = 0; i <= 10; i += 2) {
+        // Right-aligned in 5 characters; a longer count keeps every digit.
+        labels.push_back({sub32(ymax, mul32(peak, i)),
+                          i == 0 ? " N = 0" : fit_right(format_blank_led(mul32(i, step)), 5)});
+    }
+    return labels;
+}
+
+// Every y label within the surface's width.
+void fit_y_labels(Surface& y_labels, const std::vector<YLabel>& labels) {
+    std::vector<Placed> texts;
+    for (const YLabel& label : labels) texts.push_back({label.text, 0, 100});
+    fit_font(y_labels, kLabelFontPoints, texts);
+}
+
 }  // namespace
 
 StatsPanel::StatsPanel(AppState& state, WindowControls& controls, std::function<void()> beep)
     : state_(state), controls_(controls), beep_(std::move(beep)) {}
 
 void StatsPanel::set_table_scale() {
-    controls_.picture(2).set_scale(0, 0, 1005, 90);
+    Surface& table = controls_.picture(2);
+    table.set_scale(0, 0, 1005, 90);
+    // Headings, row labels and a count of six digits, each up to its next grid line.
+    std::vector<Placed> texts = {{"パス", 8, 100},     {"合計", 8, 100},     {" 0", 40, 100},
+                                 {"Dir数", 140, 280},  {"File数", 315, 460}, {"連 続", 500, 640},
+                                 {"不連続", 660, 820}, {"合 計", 860, 1000}};
+    for (int col = 0; col < kCatCols; ++col)
+        texts.push_back({std::string(kCountWidth, '0'), col * 180 + 140.0, col * 180 + 280.0});
+    fit_font(table, kTableFontPoints, texts);
 }
 
 void StatsPanel::initial() {
@@ -154,6 +228,8 @@ void StatsPanel::show_summary() {
     const bool tall = controls_.screen_height_twips() > kTallScreen;
     const int off = tall ? 10 : 0;
 
+    fit_x_labels(x_labels, off);
+
     for (int i = 0; i < kHistBins; ++i) {
         const i32 bar = mul32(st.fill_hist[i], 10);
         hist.fill_box(i * 100, sub32(ymax, bar), i * 100 + 90, ymax, kRed);
@@ -165,19 +241,20 @@ void StatsPanel::show_summary() {
         }
     }
 
-    const i32 step = idiv32(peak, 10);
-    for (i32 i = 0; i <= 10; i += 2) {
-        const i32 y = sub32(ymax, mul32(peak, i));
-        hist.line(0, y, 1100, y, kGreen);
-        // Right-aligned in 5 characters; a longer count keeps every digit.
-        const std::string label =
-            i == 0 ? " N = 0" : fit_right(format_blank_led(mul32(i, step)), 5);
-        print_at(y_labels, 0, sub32(y, peak), label);
+    const std::vector<YLabel> y_texts = y_label_texts(ymax, peak);
+    fit_y_labels(y_labels, y_texts);
+    for (const YLabel& label : y_texts) {
+        hist.line(0, label.y, 1100, label.y, kGreen);
+        print_at(y_labels, 0, sub32(label.y, peak), label.text);
     }
 
-    hist.set_text_pos(tall ? 150 : 50, idiv32(peak, 2));
+    const double mean_x = tall ? 150 : 50;
+    const std::string mean_text =
+        "平均 = " + format_fixed(mean, 3) + "   偏差 = " + format_fixed(deviation, 3);
+    fit_font(hist, kMeanFontPoints, {{mean_text, mean_x, 1100}});
+    hist.set_text_pos(mean_x, idiv32(peak, 2));
     controls_.set_text15_visible(true);
-    hist.print("平均 = " + format_fixed(mean, 3) + "   偏差 = " + format_fixed(deviation, 3));
+    hist.print(mean_text);
 
     controls_.set_frame5_caption(kFrame5Prefix + format_blank_led_single(st.file_count) + ")");
 }

@@ -157,6 +157,43 @@ TEST(ImageSurface, PrintDrawsAtTheTextPositionWithoutBackgroundThenMovesOneLineD
     EXPECT_TRUE(s.printed().empty());
 }
 
+// The box face: the text boxes' family, smoothed; each digit, and each blank padding a
+// number, in one cell, so right-aligned counts end alike at 1 and 2 device pixels a
+// pixel; other blanks keep their own width. The ink of each text is kept with it.
+TEST(ImageSurface, BoxFacePrintsFiguresInCellsOfOneWidth) {
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        ImageSurface s(300, 60, kWhite);
+        s.set_device_pixel_ratio(ratio);
+        s.set_font_size(8);
+        s.use_box_face();
+        EXPECT_EQ(s.font().family(), japanese_ui_font_family());
+        EXPECT_FALSE(s.font().styleStrategy() & QFont::NoAntialias);
+        EXPECT_DOUBLE_EQ(s.font_size(), 8);
+        const double cells = s.text_width("000000");
+        for (const char* count : {"111111", "    12", "   300", "  3000", " 30000"})
+            EXPECT_DOUBLE_EQ(s.text_width(count), cells) << count;
+        EXPECT_LT(s.text_width(" N"), s.text_width("0N")) << "a blank before a letter";
+
+        // Counts printed right-aligned at one x have their last digit's ink in one place.
+        double right = -1;
+        for (const char* count : {"     0", "   300", "  3000", "900000"}) {
+            s.set_text_pos(10, 10);
+            s.print(count);
+            const QRectF ink = s.printed_ink().back();
+            ASSERT_FALSE(ink.isEmpty()) << count;
+            EXPECT_LE(ink.right(), 10 + cells) << count;
+            if (right >= 0) {
+                EXPECT_DOUBLE_EQ(ink.right(), right) << count;
+            }
+            right = ink.right();
+        }
+        s.print("      ");
+        EXPECT_TRUE(s.printed_ink().back().isEmpty()) << "blanks leave no ink";
+        EXPECT_EQ(s.printed_ink().size(), s.printed().size());
+    }
+}
+
 // The surface writes its pixels directly; a copy taken of its image (as a picture
 // export does) keeps what it showed when taken.
 TEST(ImageSurface, ACopyOfTheImageKeepsItsPixels) {

@@ -132,6 +132,8 @@ TEST(Startup, OffscreenControlsMatchTheWindowsSurfaces) {
     for (const QSize screen : {QSize(640, 480), QSize(1024, 768), QSize(1280, 1024)}) {
         Window win(environment({}, "/opt/mirelt", screen));
         OffscreenControls off(screen.width(), screen.height(), 15);
+        AppState state;
+        StatsPanel(state, off, {}).set_table_scale();  // as startup: it sizes the table's font
         for (int n = 1; n <= 7; ++n) {
             const ImageSurface& w = win.w.picture(n).surface();
             const ImageSurface& o = off.image(n);
@@ -284,7 +286,7 @@ TEST(Screenshot, LoadedMapShowsCellsInTheirColoursAndTheTableBands) {
     EXPECT_EQ(window_pixel(shot, win.w, 2, 10, 15), 0xff0000u);
     EXPECT_EQ(window_pixel(shot, win.w, 2, 10, 25), 0x00ff00u);
     EXPECT_EQ(window_pixel(shot, win.w, 2, 10, 75), 0x008080u);
-    EXPECT_EQ(window_pixel(shot, win.w, 2, 10, 85), 0xffffffu);
+    EXPECT_EQ(window_pixel(shot, win.w, 2, 92, 85), 0xffffffu) << "beside 合計";
     // The top ruler's thick tick at column 8, white on teal.
     EXPECT_EQ(window_pixel(shot, win.w, 3, 32, 90), 0xffffffu);
     // The box texts of the load.

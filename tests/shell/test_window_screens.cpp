@@ -22,6 +22,7 @@
 #include "shell/box_fit.h"
 #include "display/etched_frame.h"
 #include "shell/main_window.h"
+#include "tests/shell/work_areas.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirelt {
@@ -76,36 +77,15 @@ std::map<int, double> frame_sizes(const MainWindow& w) {
     return sizes;
 }
 
-struct WorkArea {
-    const char* what;
-    QSize size;
-};
+using test::kWorkAreas;
+using test::WorkArea;
 
-const WorkArea kWorkAreas[] = {
-    {"narrow class, 640x480", {640, 480}},
-    {"middle class, smallest work area 800x560", {800, 560}},
-    {"wide class, 1024x768", {1024, 768}},
-    {"1920x1080 less a 40 px panel", {1920, 1040}},
-    {"3840x2160 at scale 2", {1920, 1080}},
-};
-
-class WorkAreaTest : public testing::TestWithParam<WorkArea> {
-  protected:
-    // As maximised: the window gets the work area, its menu bar takes some of it.
-    static void show_maximised(MainWindow& w, QSize area) {
-        w.set_close_handler([] {});
-        w.resize(area);
-        w.show();
-        QCoreApplication::processEvents();
-        w.fit_layout_to_client();
-        QCoreApplication::processEvents();
-    }
-};
+class WorkAreaTest : public testing::TestWithParam<WorkArea> {};
 
 TEST_P(WorkAreaTest, LongestTextsFitAndTheLayoutStaysInsideTheWindow) {
     const WorkArea area = GetParam();
     MainWindow w(environment(area.size));
-    show_maximised(w, area.size);
+    test::show_maximised_on(w, area.size);
 
     // Each frame's result boxes share one size, readable, and at it every box shows its
     // longest text whole.
@@ -156,7 +136,7 @@ TEST_P(WorkAreaTest, LongestTextsFitAndTheLayoutStaysInsideTheWindow) {
 // between, within the box at its font; the tooltip and what the box holds are whole.
 TEST_P(WorkAreaTest, ALongPathShowsBothEndsAndTheWholeInTheTooltip) {
     MainWindow w(environment(GetParam().size));
-    show_maximised(w, GetParam().size);
+    test::show_maximised_on(w, GetParam().size);
     auto* box = w.findChild<QLineEdit*>("Text10");
     ASSERT_NE(box, nullptr);
     const QString head = QString::fromUtf8("3:¥文書¥2026年¥");
