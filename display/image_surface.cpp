@@ -345,16 +345,15 @@ std::vector<ImageSurface::Piece> ImageSurface::pieces(const QString& text,
         run.clear();
     };
     const auto is_digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    // Blanks that pad a number in front take a digit's cell ("   300"); others
+    // (" N = 0", "平均 = 0.940") their own.
+    qsizetype padding_end = 0;
+    while (padding_end < text.size() && text[padding_end] == QLatin1Char(' ')) ++padding_end;
+    if (padding_end == text.size() || !is_digit(text[padding_end])) padding_end = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const bool digit = is_digit(c);
-        // Blanks that pad a number take a digit's cell; others (" N = 0") their own.
-        bool padding = false;
-        if (c == QLatin1Char(' ')) {
-            qsizetype next = i;
-            while (next < text.size() && text[next] == QLatin1Char(' ')) ++next;
-            padding = next < text.size() && is_digit(text[next]);
-        }
+        const bool padding = i < padding_end;
         if (!digit && !padding) {
             run += c;
             continue;

@@ -124,8 +124,8 @@ class ImageSurface : public Surface {
     double font_size() const { return font_.pointSizeF(); }
     const QFont& font() const { return font_; }
     // Prints from now on in the face of the window's text boxes (japanese_ui_font_family),
-    // smoothed and hinted as they are, each digit and each blank padding a number in a
-    // cell of one width, so that counts padded with blanks line up as in a fixed pitch.
+    // smoothed and hinted as they are, each digit and each blank that pads a number in
+    // front in a cell of one width, so right-aligned counts line up as in a fixed pitch.
     void use_box_face();
     // Where the ink of each kept printed text lies, in logical pixels of the surface, in
     // the order of printed(); empty for a text of blanks.

@@ -158,7 +158,7 @@ TEST(ImageSurface, PrintDrawsAtTheTextPositionWithoutBackgroundThenMovesOneLineD
 }
 
 // The box face: the text boxes' family, smoothed; each digit, and each blank padding a
-// number, in one cell, so right-aligned counts end alike at 1 and 2 device pixels a
+// number in front, in one cell, so right-aligned counts end alike at 1 and 2 device pixels a
 // pixel; other blanks keep their own width. The ink of each text is kept with it.
 TEST(ImageSurface, BoxFacePrintsFiguresInCellsOfOneWidth) {
     for (const double ratio : {1.0, 2.0}) {
@@ -174,6 +174,7 @@ TEST(ImageSurface, BoxFacePrintsFiguresInCellsOfOneWidth) {
         for (const char* count : {"111111", "    12", "   300", "  3000", " 30000"})
             EXPECT_DOUBLE_EQ(s.text_width(count), cells) << count;
         EXPECT_LT(s.text_width(" N"), s.text_width("0N")) << "a blank before a letter";
+        EXPECT_LT(s.text_width("= 0"), s.text_width("=00")) << "a blank inside a text";
 
         // Counts printed right-aligned at one x have their last digit's ink in one place.
         double right = -1;
