@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/qt_translation.h"
+#include "app/qt_translation.h"
 
 namespace mirelt {
 namespace {

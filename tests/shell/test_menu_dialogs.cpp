@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "app/qt_translation.h"
 #include "shell/menu_commands.h"
-#include "shell/qt_translation.h"
 #include "shell/user_dialogs.h"
 #include "tests/support/qt_paths.h"
 
