@@ -30,7 +30,7 @@ void PictureBox::set_geometry_twips(int left, int top, int width, int height) {
     const int h = std::max(twips_to_pixels(height, tpp), 1);
     setGeometry(twips_to_pixels(left, tpp), twips_to_pixels(top, tpp), w, h);
     // A hidden widget gets its resize event only when shown; drawing before that (the
-    // startup's initial) must already land on a surface of the final size.
+    // startup's clear_figures) must already land on a surface of the final size.
     surface_.set_device_pixel_ratio(devicePixelRatioF());
     surface_.resize(w - 2 * border_px(), h - 2 * border_px());
 }

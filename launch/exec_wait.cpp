@@ -44,10 +44,8 @@ ScanConsole* centred_console(const ScannerCommand& cmd, QWidget* owner, bool kee
     return console;
 }
 
-}  // namespace
-
-ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner, bool keep_output,
-                     int device_fd) {
+ExecResult launch_scanner(const ScannerCommand& cmd, bool wait, QWidget* owner, bool keep_output,
+                          int device_fd) {
     auto child = std::make_unique<ChildProcess>();
     if (const int e = child->start(cmd.argv, device_fd, cmd.progress)) {
         ExecResult failed;
@@ -122,6 +120,16 @@ ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner, bool 
     BusyCursor busy;
     if (!end->reached) end->loop.exec();
     return end->result;
+}
+
+}  // namespace
+
+ExecResult run_scanner(const ScannerCommand& cmd, QWidget* owner, bool keep_output, int device_fd) {
+    return launch_scanner(cmd, true, owner, keep_output, device_fd);
+}
+
+ExecResult start_scanner(const ScannerCommand& cmd, QWidget* owner) {
+    return launch_scanner(cmd, false, owner, false, -1);
 }
 
 }  // namespace mirelt

@@ -20,11 +20,15 @@ namespace mirelt {
 // progress until standard error says something. The console closes when the
 // program ends, unless it was cancelled neither and `keep_output` is set or the program
 // warned on its standard error: then it stays with the output until the user closes it.
-// With `wait`, returns only after all that: meanwhile the console blocks input to the
-// application's other windows while they keep repainting. Without `wait`, returns once
-// started. A device_fd of 0 or more is handed to it as descriptor kInheritedFd, its only
-// one beyond the standard three; the caller keeps its own.
-ExecResult exec_wait(const ScannerCommand& cmd, bool wait, QWidget* owner = nullptr,
-                     bool keep_output = false, int device_fd = -1);
+// Returns only after all that: meanwhile the console blocks input to the application's
+// other windows while they keep repainting. A device_fd of 0 or more is handed to it as
+// descriptor kInheritedFd, its only one beyond the standard three; the caller keeps its
+// own.
+ExecResult run_scanner(const ScannerCommand& cmd, QWidget* owner = nullptr,
+                       bool keep_output = false, int device_fd = -1);
+
+// As run_scanner, but returns once the program started, its console left to follow it to
+// its end without blocking the other windows.
+ExecResult start_scanner(const ScannerCommand& cmd, QWidget* owner = nullptr);
 
 }  // namespace mirelt

@@ -131,7 +131,7 @@ ScanDialog::ScanDialog(AppState& state, ScanHooks hooks, QWidget* parent)
 void ScanDialog::open() {
     // Opened again while open, the window is already cleared: the map of before stays.
     if (hooks_.shown_map && !hooks_.shown_map().empty()) shown_before_ = hooks_.shown_map();
-    if (hooks_.initial) hooks_.initial();
+    if (hooks_.clear_figures) hooks_.clear_figures();
     const QString caption = QStringLiteral("検索ドライブ  ") + shown_drive(state_.texts.cur_drive);
     // A listed device also shows its label, size and node, as the drive list does: two
     // sticks labelled alike must not be mistaken for each other here either.
@@ -190,7 +190,7 @@ void ScanDialog::command1_click() {
     // The console takes the dialog's place while the scan runs.
     hide();
     // What the user asked the scanner to print stays in the console to be read.
-    const ExecResult result = exec_wait(cmd, true, owner, opts != 0, access.fd());
+    const ExecResult result = run_scanner(cmd, owner, opts != 0, access.fd());
     scanning_ = false;
     // A failed or cancelled scan must not pass off whatever older map stands at
     // map_path as fresh.

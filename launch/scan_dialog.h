@@ -22,7 +22,7 @@ class OuterSize;
 
 // What the dialog needs of the main window.
 struct ScanHooks {
-    std::function<void()> initial;                     // clears every display
+    std::function<void()> clear_figures;               // clears every display
     std::function<void(const std::string&)> disp_map;  // loads a map file
     // The map file the window shows whole, "" when it shows none (cleared, or a failed
     // load). A scan that ends without a fresh map loads that of before again.

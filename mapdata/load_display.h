@@ -31,7 +31,7 @@ class LoadPanel {
     virtual ~LoadPanel() = default;
 
     // Clears every surface, statistic and text box.
-    virtual void initial() = 0;
+    virtual void clear_figures() = 0;
     virtual void show_entry_text(const std::string& text) = 0;  // Text10, "File/Path Name"
     virtual void show_drive_info() = 0;
     virtual void print_cat_table() = 0;

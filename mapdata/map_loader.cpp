@@ -67,7 +67,7 @@ void MapLoader::run(const std::string& fnname, Body body) {
     failure_.reset();
     try {
         host_.set_busy_pointer(true);
-        panel_.initial();
+        panel_.clear_figures();
         state_.owners.clear();
         shown_header_.reset();
         np_ = 0;

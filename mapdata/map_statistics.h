@@ -13,8 +13,8 @@
 
 namespace mirelt {
 
-// What initial() resets: rows 0 to kTotalsRow of cat_table (the rows after it keep their counts),
-// every bin, the file count, both sums and the total of file lengths.
+// What clear_figures() resets: rows 0 to kTotalsRow of cat_table (the rows after it keep their
+// counts), every bin, the file count, both sums and the total of file lengths.
 void clear_map_statistics(MapStatistics& stats);
 
 // Counts cluster `mp` of the entry with path number `np` whose chain's previous cluster

@@ -98,8 +98,8 @@ class RecordingPanel : public LoadPanel {
   public:
     RecordingPanel(LoadPanel& window, ShownRecord& shown) : window_(window), shown_(shown) {}
 
-    void initial() override {
-        window_.initial();
+    void clear_figures() override {
+        window_.clear_figures();
         shown_.table_printed = false;
     }
     void show_entry_text(const std::string& text) override { window_.show_entry_text(text); }

@@ -107,7 +107,7 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     menuBar()->setObjectName("MenuBar");
     menuBar()->setNativeMenuBar(false);
 
-    // Startup, in its order: size, layout, app_dir, drive, table scale, initial.
+    // Startup, in its order: size, layout, app_dir, drive, table scale, clear_figures.
     resize(twips_to_pixels(layout_.window_width, tpp_),
            twips_to_pixels(layout_.window_height, tpp_));
     place_controls();
@@ -127,7 +127,7 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     select_startup_drive();
 
     stats_.set_table_scale();
-    stats_.initial();
+    stats_.clear_figures();
     // The menu bar starts with "BMP保存(&S)" hidden and "False(&F)" checked.
     menus_ = std::make_unique<WindowMenus>(*this);
     map_pointer_ = new MapPointer(
@@ -221,7 +221,7 @@ void MainWindow::fit_layout_to_client() {
     place_controls();
     stats_.set_table_scale();
     if (shown_map_.empty()) {
-        stats_.initial();
+        stats_.clear_figures();
         return;
     }
     // Every surface is drawn for the old sizes: the map is drawn again from its file.
@@ -332,7 +332,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     for (const std::string& file : files) {
         if (is_map_file_name(file)) {
             // As クラスタ表示 loads a chosen file.
-            initial();
+            clear_figures();
             menus_->disp_map(file);
         } else {
             add_image(file);

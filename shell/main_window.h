@@ -85,8 +85,8 @@ class MainWindow : public QMainWindow, public LoadHost {
     // not a FAT volume gives a message and adds nothing.
     void add_image(const std::string& path);
     // Clears every display: the window shows no map any more.
-    void initial() {
-        stats_.initial();
+    void clear_figures() {
+        stats_.clear_figures();
         shown_map_.clear();
     }
 

@@ -36,10 +36,10 @@ std::size_t char_count(const std::string& s) {
 
 }  // namespace
 
-std::string ask_map_file(UserDialogs& dialogs, const std::function<void()>& initial,
+std::string ask_map_file(UserDialogs& dialogs, const std::function<void()>& clear_figures,
                          const std::function<void(const std::string&)>& disp_map,
                          const std::string& start_dir) {
-    initial();
+    clear_figures();
     const std::string path = dialogs.open_file(kMapFileFilter, "", start_dir);
     if (!path.empty()) disp_map(path);
     return path;
@@ -113,13 +113,14 @@ void MenuCommandHandler::dsp_clust() {
         // If it cannot be made, the dialog opens elsewhere.
         static_cast<void>(make_folder(start));
     }
-    const std::string path = ask_map_file(dialogs_, targets_.initial, targets_.disp_map, start);
+    const std::string path =
+        ask_map_file(dialogs_, targets_.clear_figures, targets_.disp_map, start);
     if (!path.empty()) map_dir_ = std::filesystem::path(path).parent_path().string();
 }
 
 void MenuCommandHandler::load_map(const std::string& path) {
     RunningLoad running(menu_);
-    targets_.initial();
+    targets_.clear_figures();
     targets_.disp_map(path);
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(path, ec);

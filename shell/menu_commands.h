@@ -27,7 +27,7 @@ inline constexpr const char* kBmpConfirmTitle = "実行確認";
 
 // dsp_clust: clears every display, asks for a map file (the dialog opening in
 // `start_dir`) and loads it unless cancelled. Returns the chosen file or "".
-std::string ask_map_file(UserDialogs& dialogs, const std::function<void()>& initial,
+std::string ask_map_file(UserDialogs& dialogs, const std::function<void()>& clear_figures,
                          const std::function<void(const std::string&)>& disp_map,
                          const std::string& start_dir);
 
@@ -51,7 +51,7 @@ BmpSaveResult save_map_picture(AppState& state, UserDialogs& dialogs, const QIma
 
 // What the commands act on that the main window owns.
 struct MenuTargets {
-    std::function<void()> initial;
+    std::function<void()> clear_figures;
     std::function<void(const std::string&)> disp_map;
     std::function<void()> open_scan_dialog;  // serchItem(0)
     std::function<Surface&()> picture1;

@@ -12,7 +12,7 @@ namespace mirelt {
 WindowMenus::WindowMenus(MainWindow& window)
     : window_(window), menu_(*window.menuBar()), dialogs_(&window) {
     MenuTargets targets;
-    targets.initial = [this] { window_.initial(); };
+    targets.clear_figures = [this] { window_.clear_figures(); };
     targets.disp_map = [this](const std::string& f) { disp_map(f); };
     targets.open_scan_dialog = [this] { open_scan_dialog(); };
     targets.picture1 = [this]() -> Surface& { return window_.picture(1).surface(); };
@@ -43,7 +43,7 @@ void WindowMenus::disp_map(const std::string& fnname) {
 void WindowMenus::open_scan_dialog() {
     if (!scan_dialog_) {
         ScanHooks hooks;
-        hooks.initial = [this] { window_.initial(); };
+        hooks.clear_figures = [this] { window_.clear_figures(); };
         hooks.disp_map = [this](const std::string& f) { disp_map(f); };
         hooks.shown_map = [this] { return window_.shown_map(); };
         hooks.message_box = [this](const std::string& text) { window_.message_box(text); };

@@ -116,7 +116,7 @@ void StatsPanel::set_table_scale() {
     fit_font(table, kTableFontPoints, texts);
 }
 
-void StatsPanel::initial() {
+void StatsPanel::clear_figures() {
     Surface& table = controls_.picture(2);
 
     table.clear();

@@ -17,10 +17,10 @@ class StatsPanel : public LoadPanel {
     StatsPanel(AppState& state, WindowControls& controls, std::function<void()> beep);
 
     // The category table's fixed scale (0, 0)-(1005, 90) on Picture2, set once at startup
-    // before the first `initial`; nothing in this panel changes it afterwards.
+    // before the first `clear_figures`; nothing in this panel changes it afterwards.
     void set_table_scale();
 
-    void initial() override;
+    void clear_figures() override;
     void show_entry_text(const std::string& text) override;
     void show_drive_info() override;
     void print_cat_table() override;

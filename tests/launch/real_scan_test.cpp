@@ -93,7 +93,7 @@ struct ScanWithLoader {
     }
     ScanHooks hooks() {
         ScanHooks hooks;
-        hooks.initial = [this] { display.initial(); };
+        hooks.clear_figures = [this] { display.clear_figures(); };
         hooks.disp_map = [this](const std::string& path) { loader.disp_map(path); };
         hooks.message_box = [this](const std::string& text) { messages.push_back(text); };
         return hooks;

@@ -52,7 +52,7 @@ void BM_FloodThroughExecWait(benchmark::State& state) {
     QWidget owner;
     owner.show();
     const mirelt::ScannerCommand flood{kFlood, "", mirelt::command_line(kFlood)};
-    for (auto _ : state) benchmark::DoNotOptimize(mirelt::exec_wait(flood, true, &owner));
+    for (auto _ : state) benchmark::DoNotOptimize(mirelt::run_scanner(flood, &owner));
 }
 BENCHMARK(BM_FloodThroughExecWait)->Unit(benchmark::kMillisecond);
 

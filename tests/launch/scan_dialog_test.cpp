@@ -75,7 +75,7 @@ class ScanDialogTest : public testing::Test {
         state.texts.cur_drive = "C:";
         owner.show();
         ScanHooks hooks;
-        hooks.initial = [this] {
+        hooks.clear_figures = [this] {
             calls.push_back("initial:" + dialog_caption());
             shown.clear();
         };
@@ -253,7 +253,7 @@ TEST_F(ScanDialogTest, TabOrderRunsFromTheCheckBoxesToTheButtonsThenText1) {
 TEST_F(ScanDialogTest, OpeningClearsThenShowsTheDriveUpperCaseNotModal) {
     state.texts.cur_drive = "c:";
     dialog->open();
-    // initial ran before the caption was set.
+    // clear_figures ran before the caption was set.
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "initial:Mirelt95");
     EXPECT_EQ(dialog->windowTitle(), "検索ドライブ  C:");
@@ -656,15 +656,15 @@ TEST_F(ScanDialogTest, ConsoleStaysWithWarningsAndTheLoadWaitsForItsClose) {
     EXPECT_EQ(visible_console(), nullptr);
 }
 
-// exec_wait itself: without waiting it returns at once and the console still follows
+// start_scanner returns at once and the console still follows
 // the scanner to its end; a failed start shows no console at all.
-TEST_F(ScanDialogTest, ExecWaitWithoutWaitingAndWithAFailedStart) {
+TEST_F(ScanDialogTest, StartScannerReturnsAtOnceAndAFailedRunShowsNoConsole) {
     StandIn slow;
     slow.wait_for_go = true;
     test::place_stand_in(tmp.path(), slow);
     const std::string map_path = tmp.path() + "/Mirelt_C.mxt";
     const std::vector<std::string> argv{tmp.path() + "/mirelt7", "C:", "0", map_path};
-    const ExecResult started = exec_wait({argv, map_path, command_line(argv)}, false, &owner);
+    const ExecResult started = start_scanner({argv, map_path, command_line(argv)}, &owner);
     EXPECT_TRUE(started.started);
     EXPECT_FALSE(test::exists(tmp.path() + "/go"));
     EXPECT_NE(visible_console(), nullptr);
@@ -675,7 +675,7 @@ TEST_F(ScanDialogTest, ExecWaitWithoutWaitingAndWithAFailedStart) {
     EXPECT_EQ(test::read_file(map_path), test::known_map("C:"));
 
     const std::vector<std::string> missing{tmp.path() + "/nothing-here"};
-    const ExecResult failed = exec_wait({missing, "", command_line(missing)}, true, &owner);
+    const ExecResult failed = run_scanner({missing, "", command_line(missing)}, &owner);
     EXPECT_FALSE(failed.started);
     EXPECT_EQ(failed.start_error, "ファイルがありません");
     EXPECT_EQ(visible_console(), nullptr);

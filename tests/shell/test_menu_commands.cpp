@@ -45,7 +45,7 @@ class MenuCommandsTest : public ::testing::Test {
   protected:
     MenuCommandsTest() {
         state.texts.app_dir = dir.path();
-        targets.initial = [this] { events.push_back("initial"); };
+        targets.clear_figures = [this] { events.push_back("initial"); };
         targets.disp_map = [this](const std::string& path) {
             events.push_back("disp_map " + path);
             load_menu_enabled = menu.dsp_clust()->isEnabled();
@@ -484,7 +484,7 @@ TEST(QuitDuringLoad, ChildScenario) {
     ScriptedDialogs dialogs;
     dialogs.file_answers = {"/nonexistent/map.mxt"};
     MenuTargets targets;
-    targets.initial = [] {};
+    targets.clear_figures = [] {};
     targets.disp_map = [&](const std::string&) {
         std::puts("load running");
         std::fflush(stdout);

@@ -19,8 +19,8 @@
 #include <map>
 
 #include "display/controls.h"
-#include "shell/box_fit.h"
 #include "display/etched_frame.h"
+#include "shell/box_fit.h"
 #include "shell/main_window.h"
 #include "tests/shell/work_areas.h"
 #include "tests/support/temp_dir.h"
@@ -251,7 +251,7 @@ TEST(ResultBoxes, FramesKeepTheirSizeThroughLoads) {
     EXPECT_LT(shrunk.at(3), before.at(3));
     EXPECT_EQ(shrunk.at(2), before.at(2)) << "the other frame keeps its size";
     EXPECT_TRUE(shows_whole(w.findChild<QWidget*>("Text8"), QString::fromStdString(huge)));
-    w.initial();
+    w.clear_figures();
     EXPECT_EQ(frame_sizes(w), before);
 }
 

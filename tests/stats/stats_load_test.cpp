@@ -26,7 +26,7 @@ class StatsLoadTest : public testing::Test {
     StatsLoadTest() {
         display.on_beep = [this] { controls.beep(); };
         panel.set_table_scale();
-        panel.initial();
+        panel.clear_figures();
     }
 
     // Writes the fields one a line, CR LF, as the scanner does.

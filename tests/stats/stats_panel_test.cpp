@@ -73,7 +73,7 @@ TEST_F(StatsPanelTest, InitialZeroesTheStatisticsAndKeepsDriveAndMapState) {
     const DriveFigures drive_before = state.drive;
     state.map = {1234, true};
 
-    panel.initial();
+    panel.clear_figures();
 
     MapStatistics zeroed;  // but for the rows after the totals row
     for (std::size_t row = kTotalsRow + 1; row < std::size_t{kCatRows}; ++row)
@@ -84,7 +84,7 @@ TEST_F(StatsPanelTest, InitialZeroesTheStatisticsAndKeepsDriveAndMapState) {
 }
 
 TEST_F(StatsPanelTest, InitialResetsEveryBoxToItsBareLabel) {
-    panel.initial();
+    panel.clear_figures();
     const std::pair<int, const char*> boxes[] = {
         {1, "クラスタ不連続率(%) =  "},
         {2, "セクタ長 = "},
@@ -107,7 +107,7 @@ TEST_F(StatsPanelTest, InitialResetsEveryBoxToItsBareLabel) {
 }
 
 TEST_F(StatsPanelTest, InitialClearsEverySurfaceButTouchesNoScale) {
-    panel.initial();
+    panel.clear_figures();
     for (int n = 1; n <= 7; ++n) EXPECT_EQ(controls.ops(n, "clear").size(), 1u) << n;
     for (int n = 1; n <= 7; ++n) EXPECT_TRUE(controls.ops(n, "scale").empty()) << n;
     ASSERT_FALSE(controls.log.empty());
@@ -116,7 +116,7 @@ TEST_F(StatsPanelTest, InitialClearsEverySurfaceButTouchesNoScale) {
 }
 
 TEST_F(StatsPanelTest, InitialDrawsBandsThenGridThenLabels) {
-    panel.initial();
+    panel.clear_figures();
     const auto boxes = controls.ops(2, "box");
     ASSERT_EQ(boxes.size(), 9u);
     EXPECT_EQ(boxes[0].color, kGrey);
@@ -190,7 +190,7 @@ TEST_F(StatsPanelTest, TableScaleIsFixed) {
 }
 
 TEST_F(StatsPanelTest, PrintCatTableRightAlignsCountsAndTotalsAfterTheBeep) {
-    panel.initial();
+    panel.clear_figures();
     auto& cat = state.stats.cat_table;
     cat[0] = {1, 2, 3, 4, 10};
     cat[3] = {0, 999999, 1234567, 0, 2234566};
@@ -249,7 +249,7 @@ class DriveInfoTest : public StatsPanelTest, public testing::WithParamInterface<
 
 TEST_P(DriveInfoTest, FillsTheDriveBoxes) {
     const DriveCase& c = GetParam();
-    panel.initial();
+    panel.clear_figures();
     set_drive(c.sector, c.cluster, c.free_clusters, c.total);
     panel.show_drive_info();
     for (const auto& [n, text] : c.boxes) EXPECT_EQ(controls.text(n), text) << "Text" << n;
@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(LargeDrives, DriveInfoTest,
                                         {13, "ドライブ使用量(ﾊﾞｲﾄ) = 413,696"}}}));
 
 TEST_F(StatsPanelTest, DriveInfoFailsOnZeroClustersAfterTheCountBoxes) {
-    panel.initial();
+    panel.clear_figures();
     set_drive(512, 4096, 0, 0);
     EXPECT_THROW(panel.show_drive_info(), LoadError);
     EXPECT_EQ(controls.text(4), "クラスタ総数 = 0000H");
@@ -383,14 +383,14 @@ TEST_F(StatsPanelTest, DriveInfoFailsOnZeroClustersAfterTheCountBoxes) {
 }
 
 TEST_F(StatsPanelTest, DriveInfoFailsWhenTheUsedCountPassesThirtyTwoBits) {
-    panel.initial();
+    panel.clear_figures();
     set_drive(512, 4096, -2147483647 - 1, 1);
     EXPECT_THROW(panel.show_drive_info(), LoadError);
     EXPECT_EQ(controls.text(5), "空クラスタ数 = ");
 }
 
 TEST_F(StatsPanelTest, SummaryShowsRateTotalMeanAndCaption) {
-    panel.initial();
+    panel.clear_figures();
     fill_typical_load();
     controls.set_text(10, "0:\\WORK\\LAST.TXT");
     controls.log.clear();
@@ -413,7 +413,7 @@ TEST_F(StatsPanelTest, SummaryShowsRateTotalMeanAndCaption) {
 }
 
 TEST_F(StatsPanelTest, SummaryRateAndMeanRoundHalvesUp) {
-    panel.initial();
+    panel.clear_figures();
     set_drive(512, 1024, 0, 1600);
     state.stats.cat_table[7][3] = 1;  // 1 / 1600 x 100 = 0.0625 exactly
     for (int i = 0; i < 4; ++i) add_ratio(state.stats, 0.8125f);
@@ -436,7 +436,7 @@ TEST_F(StatsPanelTest, SummaryRoundsSinglesAsTheirSevenDigitValues) {
         {9, 4000, 0.0075f, "クラスタ不連続率(%) =  0.23", "平均 = 0.008   偏差 = 0.000"},
     };
     for (const Case& c : cases) {
-        panel.initial();
+        panel.clear_figures();
         set_drive(512, 1024, 0, c.used);
         state.stats.cat_table[7][3] = c.scattered;
         add_ratio(state.stats, c.ratio);
@@ -448,7 +448,7 @@ TEST_F(StatsPanelTest, SummaryRoundsSinglesAsTheirSevenDigitValues) {
 }
 
 TEST_F(StatsPanelTest, EqualRatiosGiveDeviationZeroEvenWhenRoundingGoesNegative) {
-    panel.initial();
+    panel.clear_figures();
     set_drive(512, 1024, 0, 100);
     const float ratio = 0.103f;
     for (int i = 0; i < 3; ++i) add_ratio(state.stats, ratio);
@@ -477,7 +477,7 @@ class HistogramTest : public StatsPanelTest, public testing::WithParamInterface<
 
 TEST_P(HistogramTest, BarsGridAndLabelsFollowThePeak) {
     const HistogramCase& c = GetParam();
-    panel.initial();
+    panel.clear_figures();
     set_drive(512, 1024, 0, 100);
     float count = 0;
     for (std::size_t i = 0; i < c.bins.size(); ++i) {
@@ -563,7 +563,7 @@ TEST_F(StatsPanelTest, XAxisLabelsAndTheirScreenOffset) {
     for (int height : {11520, 12000, 15360}) {
         RecordingControls c(height);
         StatsPanel p(state, c, [] {});
-        p.initial();
+        p.clear_figures();
         set_drive(512, 1024, 0, 100);
         add_ratio(state.stats, 0.5f);
         c.log.clear();
@@ -590,7 +590,7 @@ TEST_F(StatsPanelTest, XAxisLabelsAndTheirScreenOffset) {
 }
 
 TEST_F(StatsPanelTest, SummaryFailsWithoutUsedClustersBeforeAnyText) {
-    panel.initial();
+    panel.clear_figures();
     set_drive(512, 1024, 100, 100);
     add_ratio(state.stats, 0.5f);
     EXPECT_THROW(panel.show_summary(), LoadError);
@@ -599,7 +599,7 @@ TEST_F(StatsPanelTest, SummaryFailsWithoutUsedClustersBeforeAnyText) {
 }
 
 TEST_F(StatsPanelTest, SummaryFailsWithoutASizedFileAfterTheBoxes) {
-    panel.initial();
+    panel.clear_figures();
     set_drive(512, 1024, 0, 100);
     state.stats.cat_table[7][3] = 5;
     state.stats.file_len_total = 0;
@@ -614,7 +614,7 @@ TEST_F(StatsPanelTest, SummaryFailsWithoutASizedFileAfterTheBoxes) {
 }
 
 TEST_F(StatsPanelTest, SummaryFailsWhenTheHistogramHeightPassesThirtyTwoBits) {
-    panel.initial();
+    panel.clear_figures();
     set_drive(512, 1024, 0, 100);
     state.stats.fill_hist[10] = 178956971;  // x 12 = 2,147,483,652
     state.stats.file_count = 178956976.0f;  // the nearest single

@@ -27,7 +27,7 @@ class StatsPixelsTest : public testing::Test {
   protected:
     StatsPixelsTest() {
         panel.set_table_scale();
-        panel.initial();
+        panel.clear_figures();
     }
 
     const ImageSurface& table() const { return controls.image(2); }
@@ -177,7 +177,7 @@ TEST_F(StatsPixelsTest, InitialWipesAPreviousHistogramAndTable) {
     show_small_histogram();
     state.stats.cat_table[0] = {1, 2, 3, 4, 10};
     panel.print_cat_table();
-    panel.initial();
+    panel.clear_figures();
     EXPECT_EQ(top_of_bar(345), -1);
     EXPECT_EQ(at(hist(), 545, 100), kWindowColor);
     for (int n : {6, 7}) {

@@ -45,7 +45,7 @@ class NullDisplay : public LoadHost, public LoadPanel, public LoadMap {
     }
 
     // LoadPanel
-    void initial() override { clear_map_statistics(state_.stats); }
+    void clear_figures() override { clear_map_statistics(state_.stats); }
     void show_entry_text(const std::string&) override {}
     void show_drive_info() override {}
     void print_cat_table() override {

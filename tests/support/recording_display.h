@@ -63,7 +63,7 @@ class RecordingDisplay : public LoadHost, public LoadPanel, public LoadMap {
     }
 
     // LoadPanel
-    void initial() override {
+    void clear_figures() override {
         record("initial");
         clear_map_statistics(state_.stats);
     }
