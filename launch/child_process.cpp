@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 namespace mirelt {
 
@@ -132,7 +131,13 @@ int ChildProcess::fd(OutputStream stream) const {
     return -1;
 }
 
-int ChildProcess::start(const std::vector<std::string>& argv, int inherited_fd, bool progress) {
+Result<> ChildProcess::start(const std::vector<std::string>& argv, int inherited_fd,
+                             bool progress) {
+    if (const int e = spawn(argv, inherited_fd, progress)) return system_error(e);
+    return {};
+}
+
+int ChildProcess::spawn(const std::vector<std::string>& argv, int inherited_fd, bool progress) {
     if (pid_ > 0 || argv.empty()) return EINVAL;
     // Above the pipes' and the standard numbers, so that no dup2 in the child lands on
     // itself (which would keep close-on-exec) or on a descriptor still to be copied.
@@ -283,9 +288,9 @@ ExecResult ChildProcess::result() const {
 
 ExecResult run_process(const std::vector<std::string>& argv, const ChildProcess::Sink& sink) {
     ChildProcess child;
-    if (const int e = child.start(argv)) {
+    if (const Result<> started = child.start(argv); !started) {
         ExecResult failed;
-        failed.start_error = std::strerror(e);
+        failed.start_error = started.error().message;
         return failed;
     }
     child.run_to_end(sink);

@@ -15,6 +15,7 @@
 
 #include "launch/exec_result.h"
 #include "launch/last_line.h"
+#include "platform/result.h"
 
 namespace mirelt {
 
@@ -37,12 +38,13 @@ class ChildProcess {
     // A child still running is killed with its group and reaped.
     ~ChildProcess();
 
-    // argv[0] is the program's path, searched nowhere. Returns 0 or the errno of the
+    // argv[0] is the program's path, searched nowhere. A failure carries the errno of the
     // failed start (exec failures included). An inherited_fd of 0 or more is the one
     // descriptor of the viewer's the child gets, as kInheritedFd; the caller keeps it.
     // With `progress`, the child also gets the write end of a pipe as
     // progress_fd_number(), read as OutputStream::progress.
-    int start(const std::vector<std::string>& argv, int inherited_fd = -1, bool progress = false);
+    Result<> start(const std::vector<std::string>& argv, int inherited_fd = -1,
+                   bool progress = false);
 
     pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0 && !status_; }
@@ -71,6 +73,8 @@ class ChildProcess {
     ExecResult result() const;
 
   private:
+    // The start itself: 0 or the errno of what failed.
+    int spawn(const std::vector<std::string>& argv, int inherited_fd, bool progress);
     // True once the child has ended (not reaped), polling for up to ms.
     bool ended_within(int ms) const;
 

@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <csignal>
-#include <cstring>
 #include <memory>
 
 #include "launch/process_watcher.h"
@@ -47,9 +46,9 @@ ScanConsole* centred_console(const ScannerCommand& cmd, QWidget* owner, bool kee
 ExecResult launch_scanner(const ScannerCommand& cmd, bool wait, QWidget* owner, bool keep_output,
                           int device_fd) {
     auto child = std::make_unique<ChildProcess>();
-    if (const int e = child->start(cmd.argv, device_fd, cmd.progress)) {
+    if (const Result<> started = child->start(cmd.argv, device_fd, cmd.progress); !started) {
         ExecResult failed;
-        failed.start_error = error_text(e);
+        failed.start_error = error_text(started.error().code);
         return failed;
     }
 

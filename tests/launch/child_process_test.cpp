@@ -93,7 +93,7 @@ TEST(ChildProcess, HandsOverTheDeviceAsDescriptorThreeAndNothingElse) {
         expected += "/Mirelt_D.mxt --device-fd 3";
         EXPECT_EQ(cmd.cmd_line, expected);
         ChildProcess child;
-        ASSERT_EQ(child.start(cmd.argv, number), 0);
+        ASSERT_TRUE(child.start(cmd.argv, number).ok());
         Collected output;
         child.run_to_end(output.sink());
         ASSERT_TRUE(child.result().succeeded());
@@ -152,7 +152,9 @@ TEST(ChildProcess, ReportsAFailedStart) {
                           Case{not_executable, EACCES}, Case{tmp.path(), EACCES}}) {
         SCOPED_TRACE(c.program);
         ChildProcess child;
-        EXPECT_EQ(child.start({c.program, "C:", "0", tmp.path() + "/Mirelt_C.mxt"}), c.error);
+        const Result<> started = child.start({c.program, "C:", "0", tmp.path() + "/Mirelt_C.mxt"});
+        ASSERT_FALSE(started.ok());
+        EXPECT_EQ(started.error().code, c.error);
         EXPECT_FALSE(child.running());
         const ExecResult result = run_process({c.program}, {});
         EXPECT_FALSE(result.started);
@@ -209,10 +211,11 @@ TEST(ChildProcess, EndingTheGroupAsksFirstAndKillsWhatStaysOn) {
         SCOPED_TRACE(c.name);
         TempDir tmp;
         ChildProcess child;
-        ASSERT_EQ(child.start({"/bin/sh", "-c",
-                               "cd '" + tmp.path() + "' && " + c.trap +
-                                   " echo ready; while :; do /bin/sleep 0.01; done"}),
-                  0);
+        ASSERT_TRUE(child
+                        .start({"/bin/sh", "-c",
+                                "cd '" + tmp.path() + "' && " + c.trap +
+                                    " echo ready; while :; do /bin/sleep 0.01; done"})
+                        .ok());
         // Its trap is set once it has printed.
         std::string out;
         for (int i = 0; i < 500 && out.empty(); ++i) {
@@ -232,7 +235,7 @@ TEST(ChildProcess, DestroyingARunningChildKillsItsGroup) {
     pid_t pid = -1;
     {
         ChildProcess child;
-        ASSERT_EQ(child.start({"/bin/sleep", "60"}), 0);
+        ASSERT_TRUE(child.start({"/bin/sleep", "60"}).ok());
         pid = child.pid();
         EXPECT_TRUE(child.running());
         EXPECT_FALSE(child.try_reap());
