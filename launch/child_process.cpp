@@ -286,15 +286,4 @@ ExecResult ChildProcess::result() const {
     return result;
 }
 
-ExecResult run_process(const std::vector<std::string>& argv, const ChildProcess::Sink& sink) {
-    ChildProcess child;
-    if (const Result<> started = child.start(argv); !started) {
-        ExecResult failed;
-        failed.start_error = started.error().message;
-        return failed;
-    }
-    child.run_to_end(sink);
-    return child.result();
-}
-
 }  // namespace mirelt

@@ -86,7 +86,4 @@ class ChildProcess {
     LastLine last_error_;
 };
 
-// Starts argv and waits for its end, passing its output on as it comes.
-ExecResult run_process(const std::vector<std::string>& argv, const ChildProcess::Sink& sink);
-
 }  // namespace mirelt

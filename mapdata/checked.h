@@ -34,9 +34,6 @@ inline i32 to_i32(long long v) {
 inline i16 add16(i16 a, i16 b) {
     return to_i16(static_cast<long long>(a) + b);
 }
-inline i16 sub16(i16 a, i16 b) {
-    return to_i16(static_cast<long long>(a) - b);
-}
 inline i16 mul16(i16 a, i16 b) {
     return to_i16(static_cast<long long>(a) * b);
 }

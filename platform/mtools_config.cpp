@@ -240,13 +240,6 @@ std::vector<ConfiguredDrive> parse_mtools_config(std::string_view text, const st
     return collector.finish();
 }
 
-std::optional<ConfiguredDrive> parse_mtools_line(std::string_view line,
-                                                 const std::string& base_dir) {
-    auto drives = parse_mtools_config(line, base_dir);
-    if (drives.empty()) return std::nullopt;
-    return std::move(drives.front());
-}
-
 std::vector<ConfiguredDrive> read_mtools_config(const std::string& path, std::ostream& warnings,
                                                 std::vector<DriveLineFault>* faults) {
     const Result<std::string> text = read_config_text(path, warnings);

@@ -26,15 +26,10 @@ struct DriveLineFault {
     std::string why;     // "the offset 12k cannot be read"
 };
 
-// One line of an mtools configuration file. Returns the first drive it defines, or
-// nothing for a line that defines none or cannot be parsed. A relative file is taken relative
-// to base_dir, the folder of the configuration file, so a portable install can name its
-// images relative to itself.
-std::optional<ConfiguredDrive> parse_mtools_line(std::string_view line,
-                                                 const std::string& base_dir);
-
-// Every drive that a configuration text defines, in text order. As in mtools, a line end
-// is only a blank: a drive's parameters may go on over several lines. A line that cannot
+// Every drive that a configuration text defines, in text order. A relative file is taken
+// relative to base_dir, the folder of the configuration file, so a portable install can
+// name its images relative to itself. As in mtools, a line end is only a blank: a
+// drive's parameters may go on over several lines. A line that cannot
 // be parsed is skipped; a drive whose partition or offset cannot be read is skipped and, when
 // faults is given, added to it. A UTF-8 byte order mark at the start is skipped.
 std::vector<ConfiguredDrive> parse_mtools_config(std::string_view text, const std::string& base_dir,

@@ -163,8 +163,4 @@ std::string fit_right(const std::string& text, std::size_t width) {
     return text.substr(blanks);
 }
 
-std::string last_chars(const std::string& text, std::size_t n) {
-    return text.size() <= n ? text : text.substr(text.size() - n);
-}
-
 }  // namespace mirelt

@@ -45,7 +45,5 @@ std::string right_aligned(const std::string& text, std::size_t width);
 // `text` right-aligned in `width` characters; a longer text loses leading blanks down to
 // `width`, but nothing else (" 12345" in 5 is "12345", " 123456" stays "123456").
 std::string fit_right(const std::string& text, std::size_t width);
-// The last `n` bytes of an ASCII text (all of it when shorter).
-std::string last_chars(const std::string& text, std::size_t n);
 
 }  // namespace mirelt

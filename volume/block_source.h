@@ -107,20 +107,6 @@ class WindowBlockSource : public BlockSource {
     std::uint64_t length_;
 };
 
-// Reads another source but never maps it: the plain reading, for sources that cannot be
-// mapped and to check that both ways give the same map.
-class UnmappedBlockSource : public BlockSource {
-  public:
-    explicit UnmappedBlockSource(BlockSource& inner) : inner_(inner) {}
-    std::uint64_t size() const override { return inner_.size(); }
-    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        return inner_.read(offset, out);
-    }
-
-  private:
-    BlockSource& inner_;
-};
-
 // A read error in a mapped range arrives as SIGBUS, not as an error code: from this
 // call on, it ends the process with `line` (ended by a line end) on standard error and
 // exit status 1, as a read error reported by read() would. Safe to call again.

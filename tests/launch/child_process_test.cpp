@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "launch/scanner_command.h"
+#include "tests/launch/run_process.h"
 #include "tests/launch/scan_test_support.h"
 
 namespace mirelt {
 namespace {
 
 using test::Record;
+using test::run_process;
 using test::StandIn;
 using test::TempDir;
 

@@ -10,9 +10,12 @@
 #include "launch/last_line.h"
 #include "launch/scan_messages.h"
 #include "launch/scanner_command.h"
+#include "tests/launch/run_process.h"
 
 namespace mirelt {
 namespace {
+
+using test::run_process;
 
 struct CommandCase {
     std::string app_dir, cur_drive;

@@ -11,6 +11,7 @@
 #include "launch/child_process.h"
 #include "launch/exec_wait.h"
 #include "launch/scan_console.h"
+#include "tests/launch/run_process.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ const std::vector<std::string> kFlood = {
 void BM_FloodWithoutConsole(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t bytes = 0;
-        mirelt::run_process(kFlood,
-                            [&](mirelt::OutputStream, std::string_view b) { bytes += b.size(); });
+        mirelt::test::run_process(
+            kFlood, [&](mirelt::OutputStream, std::string_view b) { bytes += b.size(); });
         benchmark::DoNotOptimize(bytes);
     }
 }

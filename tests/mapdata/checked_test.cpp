@@ -32,8 +32,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CheckedCase{"Add16Max", [] { return add16(32766, 1); }, 32767, false},
         CheckedCase{"Add16Overflow", [] { return add16(32767, 1); }, 0, true},
-        CheckedCase{"Sub16Min", [] { return sub16(-32767, 1); }, -32768, false},
-        CheckedCase{"Sub16Overflow", [] { return sub16(-32768, 1); }, 0, true},
         CheckedCase{"Mul16Overflow", [] { return mul16(256, 128); }, 0, true},
         CheckedCase{"Mul16Fits", [] { return mul16(-256, 128); }, -32768, false},
         CheckedCase{"Add32Overflow", [] { return add32(2147483647, 1); }, 0, true},

@@ -26,11 +26,13 @@ struct LineCase {
 
 class MtoolsLine : public testing::TestWithParam<LineCase> {};
 
+// Each line alone as a configuration text: it defines one drive or none.
 TEST_P(MtoolsLine, Parses) {
     const LineCase& c = GetParam();
-    auto drive = parse_mtools_line(c.line, "/cfg");
-    ASSERT_EQ(drive.has_value(), c.defines) << c.line;
-    if (!drive) return;
+    const std::vector<ConfiguredDrive> drives = parse_mtools_config(c.line, "/cfg");
+    ASSERT_EQ(drives.size(), c.defines ? 1u : 0u) << c.line;
+    if (drives.empty()) return;
+    const ConfiguredDrive* drive = &drives.front();
     EXPECT_EQ(drive->letter, c.letter);
     EXPECT_EQ(drive->file, c.file);
     EXPECT_EQ(drive->partition, c.partition);

@@ -17,6 +17,7 @@
 #include "scanner/progress_writer.h"
 #include "tests/scanner/fat_fixture.h"
 #include "tests/scanner/string_sink.h"
+#include "tests/scanner/unmapped_source.h"
 #include "volume/block_source.h"
 
 namespace mirelt {
@@ -84,7 +85,7 @@ TEST(ProgressWriter, WritesWhileAReadHoldsTheScanUp) {
     test::fill_typical_tree(image, 1);
     const std::vector<std::uint8_t> bytes = image.read_bytes();
     MemoryBlockSource memory(bytes);
-    UnmappedBlockSource unmapped(memory);
+    test::UnmappedBlockSource unmapped(memory);
     StallingSource slow(unmapped);
     std::future<void> stalled = slow.stalled();
 

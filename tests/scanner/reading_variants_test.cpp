@@ -16,6 +16,7 @@
 #include "tests/scanner/fat_fixture.h"
 #include "tests/scanner/hand_built_image.h"
 #include "tests/scanner/string_sink.h"
+#include "tests/scanner/unmapped_source.h"
 #include "tests/support/temp_dir.h"
 #include "volume/block_source.h"
 #include "volume/boot_sector.h"
@@ -86,7 +87,7 @@ TEST_P(ReadingVariants, MappedAndPlainReadingWriteTheSameMap) {
     int partition = c.offset ? 1 : 0;
 
     FileBlockSource file(image.path());
-    UnmappedBlockSource plain(file);
+    test::UnmappedBlockSource plain(file);
     Outcome mapped = scan(file, 0, partition);
     Outcome read = scan(plain, 0, partition);
     EXPECT_NE(mapped.summary.entries, 0u);

@@ -236,12 +236,5 @@ TEST(TextHelpers, FitRightDropsOnlyLeadingBlanks) {
     EXPECT_EQ(fit_right("       ", 5), "     ");
 }
 
-TEST(TextHelpers, LastCharacters) {
-    EXPECT_EQ(last_chars("00001000H", 5), "1000H");
-    EXPECT_EQ(last_chars("       10", 5), "   10");
-    EXPECT_EQ(last_chars("ab", 5), "ab");
-    EXPECT_EQ(last_chars("", 5), "");
-}
-
 }  // namespace
 }  // namespace mirelt

@@ -1,0 +1,26 @@
+#pragma once
+
+// One child run to its end, its output passed on as it comes: the launch without an
+// event loop, as the tests and the console's benchmark drive it.
+
+#include <string>
+#include <vector>
+
+#include "launch/child_process.h"
+#include "launch/exec_result.h"
+
+namespace mirelt::test {
+
+inline ExecResult run_process(const std::vector<std::string>& argv,
+                              const ChildProcess::Sink& sink) {
+    ChildProcess child;
+    if (const Result<> started = child.start(argv); !started) {
+        ExecResult failed;
+        failed.start_error = started.error().message;
+        return failed;
+    }
+    child.run_to_end(sink);
+    return child.result();
+}
+
+}  // namespace mirelt::test
