@@ -50,9 +50,14 @@ struct TextBoxRow {
 inline constexpr const char kWidestBytes[] = "140,737,488,355,328";
 inline constexpr const char kWidestHex[] = "DDDDDDDDH";
 
-// The text boxes in number order, from Text1. Text12 reaches further left than the
-// 804 twips it was drawn with, which held a FAT16 drive's "(65,525)": its right edge
-// stays under Text11's figure and it holds a large drive's count at its frame's size.
+// Text12 holds a FAT16 drive's "(65,525)" at its frame's size. A wider count (a large
+// drive's used clusters) grows it to the left, its right edge kept under Text11's
+// figure, as far as this left edge in Frame2, where nothing else stands; a clear puts
+// it back. Only a count wider than that makes its frame smaller.
+inline constexpr int kGrowingBox = 12;
+inline constexpr int kGrowingBoxLeftmost = 984;
+
+// The text boxes in number order, from Text1.
 // clang-format off
 inline constexpr std::array kTextBoxes = {
 //            n  frame  left   top width height  kind               label                           widest       cleared       tab reported
@@ -67,7 +72,7 @@ inline constexpr std::array kTextBoxes = {
   TextBoxRow{ 9, 0, { 408, 4584,  300, 1812}, BoxKind::caption, "クラスタ数一覧表\n",       nullptr,      nullptr,      0, true},
   TextBoxRow{10, 4, { 168,  264, 2076,  264}, BoxKind::line,    "",                         nullptr,      nullptr,      1, true},
   TextBoxRow{11, 2, {  48, 1896, 2300,  300}, BoxKind::line,    "使用クラスタ数 = ",        kWidestHex,   nullptr,      7, true},
-  TextBoxRow{12, 2, { 984, 2184, 1260,  300}, BoxKind::lines,   "(",                        "2,147,483,647)", "(       )", 8, true},
+  TextBoxRow{12, 2, {1440, 2184,  804,  300}, BoxKind::lines,   "(",                        "65,525)",    "(       )",  8, true},
   TextBoxRow{13, 3, {  72,  984, 2900,  264}, BoxKind::line,    "ドライブ使用量(ﾊﾞｲﾄ) = ",  kWidestBytes, nullptr,     11, true},
   TextBoxRow{14, 3, {  72, 1704, 2900,  264}, BoxKind::line,    "ファイル長総計(ﾊﾞｲﾄ) = ",  kWidestBytes, nullptr,     13, true},
   TextBoxRow{15, 5, {  72, 1848,  420,  180}, BoxKind::caption, "/ﾚﾝｼﾞ\n",                  nullptr,      nullptr,      0, false},

@@ -62,6 +62,28 @@ double fitting_point_size(const QFont& font, const QString& text, int room) {
     return kSmallestPoints;
 }
 
+namespace {
+
+// The pixels Text12 may gain by growing left from its design place.
+int growth_room(const FormWidgets& w, const TextBoxRow& row) {
+    return row.number == kGrowingBox ? w.grower.design.left() - w.grower.leftmost : 0;
+}
+
+// Text12, standing at its design place, grown left just enough to show its text whole
+// at its font, its right edge kept, as far as its leftmost edge.
+void grow_for_text(const FormWidgets& w) {
+    const TextBox& box = w.text[kGrowingBox];
+    QRect place = w.grower.design;
+    const int over =
+        QFontMetrics(box.widget()->font()).horizontalAdvance(box.multi->toPlainText()) -
+        text_room(box);
+    if (over <= 0) return;
+    place.setLeft(std::max(w.grower.leftmost, place.left() - over));
+    box.widget()->setGeometry(place);
+}
+
+}  // namespace
+
 double frame_point_size(const FormWidgets& w, int frame) {
     double points = kDesignPoints;
     for (const TextBoxRow& row : kTextBoxes) {
@@ -70,16 +92,18 @@ double frame_point_size(const FormWidgets& w, int frame) {
         QFont font = box.widget()->font();
         font.setPointSizeF(points);
         const int room = text_room(box);
+        points = fitting_point_size(font, QString::fromStdString(longest_text(row)), room);
+        font.setPointSizeF(points);
         const QString shown = box.line ? box.line->text() : box.multi->toPlainText();
-        for (const QString& text : {QString::fromStdString(longest_text(row)), shown}) {
-            points = fitting_point_size(font, text, room);
-            font.setPointSizeF(points);
-        }
+        points = fitting_point_size(font, shown, room + growth_room(w, row));
     }
     return points;
 }
 
 void fit_frame(const FormWidgets& w, int frame) {
+    // Text12's room is measured at its design place.
+    const bool grower_here = text_box(kGrowingBox).frame == frame && !w.grower.design.isEmpty();
+    if (grower_here) w.text[kGrowingBox].widget()->setGeometry(w.grower.design);
     const double points = frame_point_size(w, frame);
     for (const TextBoxRow& row : kTextBoxes) {
         if (row.frame != frame || !row.widest) continue;
@@ -88,6 +112,7 @@ void fit_frame(const FormWidgets& w, int frame) {
         font.setPointSizeF(points);
         if (font != widget->font()) widget->setFont(font);
     }
+    if (grower_here) grow_for_text(w);
 }
 
 void fit_result_boxes(const FormWidgets& w) {

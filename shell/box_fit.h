@@ -4,8 +4,9 @@
 // places and sizes. The result boxes of one frame share one size, the largest, up to
 // the design's 9 points, at which each fits its longest text (display/controls.h) in
 // the room inside its border; so boxes that stand together look alike and keep their
-// size from one load to the next. A text longer than the table foresees (a hand-made
-// map's figures) makes its whole frame smaller until the next clear.
+// size from one load to the next. Text12 shows a wider count by growing to the left
+// (display/controls.h); a text longer than the table foresees that does not fit so (a
+// hand-made map's figures) makes its whole frame smaller until the next clear.
 
 #include <QString>
 #include <vector>
@@ -34,10 +35,10 @@ int text_room(const TextBox& box);
 double fitting_point_size(const QFont& font, const QString& text, int room);
 
 // The size for the result boxes of Frame<frame>: each fits its longest text and the
-// text it shows.
+// text it shows, Text12 at its widest reach.
 double frame_point_size(const FormWidgets& w, int frame);
 
-// Gives the result boxes of Frame<frame> their size.
+// Gives the result boxes of Frame<frame> their size; Text12 its place for its text.
 void fit_frame(const FormWidgets& w, int frame);
 
 // Fits every frame's result boxes; call once the boxes have their sizes.

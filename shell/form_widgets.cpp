@@ -13,10 +13,10 @@
 
 #include "display/controls.h"
 #include "display/design_texts.h"
+#include "display/etched_frame.h"
 #include "display/offscreen_controls.h"
 #include "drives/drive_list.h"
 #include "shell/box_fit.h"
-#include "display/etched_frame.h"
 #include "shell/sunken_box_style.h"
 
 namespace mirelt {
@@ -230,7 +230,7 @@ QWidget* form_widget(const FormWidgets& w, const std::string& name) {
     return nullptr;
 }
 
-void apply_layout(const FormWidgets& w, const WindowLayout& layout, double tpp) {
+void apply_layout(FormWidgets& w, const WindowLayout& layout, double tpp) {
     for (const auto& [name, p] : layout.controls) {
         QWidget* widget = form_widget(w, name);
         if (!widget) continue;
@@ -241,6 +241,8 @@ void apply_layout(const FormWidgets& w, const WindowLayout& layout, double tpp) 
                                 twips_to_pixels(p.width, tpp), twips_to_pixels(p.height, tpp));
         }
         if (name != "Text15") widget->setVisible(p.visible);
+        if (widget == w.text[kGrowingBox].widget())
+            w.grower = {widget->geometry(), twips_to_pixels(kGrowingBoxLeftmost, tpp)};
     }
     fit_result_boxes(w);
     // The histogram's "/ﾚﾝｼﾞ" keeps a pixel each side clear, off the x labels beside it.

@@ -135,7 +135,7 @@ TEST(WindowLayout, ControlsInsideFramesKeepTheirDesignPlaces) {
     }
     EXPECT_EQ(l.at("Text4").top, 1224);
     EXPECT_EQ(l.at("Text11").top, 1896);
-    expect_at(l, "Text12", {984, 2184, 1260, 300});
+    expect_at(l, "Text12", {1440, 2184, 804, 300});
     for (const char* t : {"Text8", "Text7", "Text13", "Text6", "Text14"}) {
         EXPECT_EQ(l.at(t).parent, "Frame3") << t;
         EXPECT_EQ(l.at(t).left, 72);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,31 @@ TEST_F(ReportProcess, PrintsWhatTheViewerShows) {
               "table\t7\t2\t2\t2\t1\t7\n"
               "hist\t1\t0\t0\t0\t0\t0\t0\t1\t0\t0\t1\n"
               "files\t3\t7097\t1.7329102\t1.536442\n");
+}
+
+// The used clusters in decimal, whole from a floppy's to a hand-made map's largest
+// count, with the window drawn as its picture shows it.
+TEST_F(ReportProcess, UsedClustersShowWholeInText12) {
+    const struct {
+        const char* counts;  // free and total clusters
+        const char* text12;
+    } cases[] = {
+        {"100\r\n2000", "(1,900)"},
+        {"0\r\n268435445", "(268,435,445)"},
+        {"0\r\n2147483647", "(2,147,483,647)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text12);
+        const std::string map =
+            dir.write("map.mxt", std::string("0/D:\\\r\n512\r\n512\r\n") + c.counts +
+                                     "\r\n1:\\A.TXT\r\n100\r\n2\r\n");
+        const std::string png = dir.file("window.png");
+        const test::ChildOutcome o = test::run_child({report, map, "--window", png});
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_NE(o.out.find(std::string("\nText12\t") + c.text12 + "\n"), std::string::npos)
+            << o.out;
+        EXPECT_GT(std::filesystem::file_size(png), 0u);
+    }
 }
 
 // The map of a drive this machine does not have loads; a drive field that is not a

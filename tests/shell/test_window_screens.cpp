@@ -219,17 +219,22 @@ TEST(WorkArea, MaximisedTheLayoutTakesTheRoomTheWindowGot) {
     EXPECT_LE(scroll->viewport()->height() - (used.bottom() + 1), twips_to_pixels(90, 15) + 1);
 }
 
+// The window shown at 1024x768, its messages recorded instead of shown.
+void show_recording_messages(MainWindow& w, std::vector<std::string>& messages) {
+    w.set_close_handler([] {});
+    w.set_message_sink([&](const std::string& text) { messages.push_back(text); });
+    w.resize(1024, 768);
+    w.show();
+    QCoreApplication::processEvents();
+}
+
 // The frames keep their sizes from before a load through it and the next, whatever the
 // figures; a figure longer than any drive gives shrinks its whole frame, and only until
 // the next clear.
 TEST(ResultBoxes, FramesKeepTheirSizeThroughLoads) {
     MainWindow w(environment({1024, 768}));
-    w.set_close_handler([] {});
     std::vector<std::string> messages;
-    w.set_message_sink([&](const std::string& text) { messages.push_back(text); });
-    w.resize(1024, 768);
-    w.show();
-    QCoreApplication::processEvents();
+    show_recording_messages(w, messages);
     const std::map<int, double> before = frame_sizes(w);
 
     const test::TempDir dir;
@@ -253,6 +258,63 @@ TEST(ResultBoxes, FramesKeepTheirSizeThroughLoads) {
     EXPECT_TRUE(shows_whole(w.findChild<QWidget*>("Text8"), QString::fromStdString(huge)));
     w.clear_figures();
     EXPECT_EQ(frame_sizes(w), before);
+}
+
+// Text12 stands at its design place for a small drive's count; a wider count grows it
+// to the left, its right edge kept and no further than Frame2's free room, and leaves
+// Frame2's size alone; a clear puts it back.
+TEST(ResultBoxes, Text12GrowsLeftForAWideCountOnly) {
+    MainWindow w(environment({1024, 768}));
+    std::vector<std::string> messages;
+    show_recording_messages(w, messages);
+    const std::map<int, double> before = frame_sizes(w);
+    auto* text12 = w.findChild<QTextEdit*>("Text12");
+    ASSERT_NE(text12, nullptr);
+    const auto px = [](int twips) { return twips_to_pixels(twips, 15); };
+    const QRect design(px(1440), px(2184), px(804), px(300));
+    ASSERT_EQ(text12->geometry(), design);
+
+    struct Case {
+        const char* what;
+        const char* counts;  // free and total clusters
+        const char* shown;
+        bool grows;
+    };
+    const Case cases[] = {
+        {"a FAT12 floppy", "100\r\n2000", "(1,900)", false},
+        {"the largest FAT32 drive", "0\r\n268435445", "(268,435,445)", true},
+        {"a hand-made map's largest count", "0\r\n2147483647", "(2,147,483,647)", true},
+    };
+    const test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string map =
+            dir.write("map.mxt", std::string("0/D:\\\r\n512\r\n512\r\n") + c.counts +
+                                     "\r\n1:\\A.TXT\r\n100\r\n2\r\n");
+        w.disp_map(map);
+        ASSERT_TRUE(messages.empty()) << messages.front();
+        ASSERT_EQ(w.controls().text(12), c.shown);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shows_whole(text12, QString::fromUtf8(c.shown)));
+        EXPECT_EQ(frame_sizes(w), before) << "Frame2 keeps its size";
+        const QRect at = text12->geometry();
+        if (!c.grows) {
+            EXPECT_EQ(at, design);
+            continue;
+        }
+        EXPECT_LT(at.left(), design.left());
+        EXPECT_GE(at.left(), px(984));
+        EXPECT_EQ(at.right(), design.right());
+        EXPECT_EQ(at.top(), design.top());
+        EXPECT_EQ(at.height(), design.height());
+        // Just enough: a pixel less and the text would not fit.
+        EXPECT_LT(text12->contentsRect().width() - 1,
+                  QFontMetrics(text12->font()).horizontalAdvance(QString::fromUtf8(c.shown)));
+
+        w.clear_figures();
+        EXPECT_EQ(text12->geometry(), design) << "after a clear";
+        EXPECT_EQ(frame_sizes(w), before);
+    }
 }
 
 // Made smaller by hand after a load, the window keeps its layout and scrolls to it.
