@@ -56,6 +56,11 @@ class ExfatImage {
     void patch(std::uint64_t at, const std::vector<std::uint8_t>& bytes) const {
         write_at(at, bytes);
     }
+    // Inverts a byte, so it differs whatever it was (mkfs.exfat's serial differs from image to
+    // image).
+    void flip(std::uint64_t at) const {
+        write_at(at, {static_cast<std::uint8_t>(~read_at(at, 1)[0])});
+    }
     void patch32(std::uint64_t at, std::uint32_t value) const;
     void patch64(std::uint64_t at, std::uint64_t value) const;
     // Sets a FAT entry of the first FAT.

@@ -241,7 +241,7 @@ TEST_P(ExfatDamageCase, EndsBoundedWithOneWarning) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExfatDamageCase,
     testing::Values(
-        ExfatDamage{"main_boot_checksum", [](ExfatImage& i) { i.patch(100, {0x5A}); },
+        ExfatDamage{"main_boot_checksum", [](ExfatImage& i) { i.flip(100); },
                     "the main boot region is damaged (its checksum does not match); the backup "
                     "is used"},
         ExfatDamage{"main_boot_sector_zeroed",
@@ -250,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "the backup is used"},
         ExfatDamage{"both_boot_checksums",
                     [](ExfatImage& i) {
-                        i.patch(100, {0x5A});
-                        i.patch(12 * 512 + 100, {0x5A});
+                        i.flip(100);
+                        i.flip(12 * 512 + 100);
                     },
                     "and so is its backup; the main one is used as it stands"},
         ExfatDamage{"both_boot_sectors",
