@@ -143,6 +143,13 @@ MainWindow::MainWindow(FormEnvironment env, QWidget* parent)
     map_pointer_->add_menu_action(fragment_action_);
 }
 
+void MainWindow::clear_figures() {
+    stats_.clear_figures();
+    // The outline is drawn over Picture1, not into it: clearing the picture leaves it.
+    if (map_pointer_) map_pointer_->clear_selection();
+    shown_map_.clear();
+}
+
 void MainWindow::disp_map(const std::string& fnname) {
     if (loader_.running()) {
         loader_.disp_map(fnname);  // refused: the running load goes on

@@ -84,11 +84,8 @@ class MainWindow : public QMainWindow, public LoadHost {
     // A disk image as a drive of its own (see image_drives.h), selected; a file that is
     // not a FAT volume gives a message and adds nothing.
     void add_image(const std::string& path);
-    // Clears every display: the window shows no map any more.
-    void clear_figures() {
-        stats_.clear_figures();
-        shown_map_.clear();
-    }
+    // Clears every display: the window shows no map any more, nor a clicked chain's outline.
+    void clear_figures();
 
     // Replaces the message box (tests, offscreen rendering).
     void set_message_sink(std::function<void(const std::string&)> sink) {
@@ -153,7 +150,7 @@ class MainWindow : public QMainWindow, public LoadHost {
     std::function<void(const std::string&)> message_sink_;
     std::function<void()> close_handler_;
     std::unique_ptr<WindowMenus> menus_;
-    MapPointer* map_pointer_;  // owned by Picture1
+    MapPointer* map_pointer_ = nullptr;  // owned by Picture1
     QAction* fragment_action_;
     FragmentListWindow* fragment_list_ = nullptr;  // owned by the window
 };

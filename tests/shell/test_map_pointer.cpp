@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
+#include <functional>
 #include <sstream>
 
 #include "display/map_geometry.h"
@@ -248,11 +249,44 @@ TEST_P(Pointer, AClickOutlinesTheChainOverTheMapOnly) {
     EXPECT_FALSE(pointer().selected_entry());
 }
 
-TEST_P(Pointer, TheNextLoadEndsTheOutline) {
-    QTest::mouseClick(&map(), Qt::LeftButton, {}, centre_of(3));
-    ASSERT_TRUE(pointer().selected_entry());
-    window.disp_map(dir.file("map.mxt"));
-    EXPECT_FALSE(pointer().selected_entry());
+// Clearing the window (as クラスタ表示 and 検索 do before their dialogs) and loading
+// another map each leave the map as it shows without a click.
+TEST_P(Pointer, ClearingOrTheNextLoadEndsTheOutline) {
+    // Another map whose entries keep their numbers, so a stale outline would find its entry.
+    const std::string other = dir.file("other.mxt");
+    {
+        QFile f(QString::fromStdString(other));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((map_text(GetParam()) + "1:\\OTHER.TXT\r\n100\r\n7\r\n").c_str());
+    }
+    const QImage loaded = map().grab().toImage();
+    window.clear_figures();
+    const QImage cleared = map().grab().toImage();
+    ASSERT_NE(cleared, loaded);
+    window.disp_map(other);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    const QImage other_loaded = map().grab().toImage();
+
+    const std::string map_file = dir.file("map.mxt");
+    const struct {
+        const char* what;
+        std::function<void()> end;
+        const QImage& want;
+    } cases[] = {
+        {"cleared", [&] { window.clear_figures(); }, cleared},
+        {"another map loaded", [&] { window.disp_map(other); }, other_loaded},
+        {"the same map loaded again", [&] { window.disp_map(map_file); }, loaded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.disp_map(map_file);
+        QTest::mouseClick(&map(), Qt::LeftButton, {}, centre_of(41));
+        ASSERT_TRUE(pointer().selected_entry());
+        ASSERT_NE(map().grab().toImage(), loaded) << "the outline shows";
+        c.end();
+        EXPECT_FALSE(pointer().selected_entry());
+        EXPECT_EQ(map().grab().toImage(), c.want) << "no outline is left over the map";
+    }
 }
 
 // The lens centres on the cluster the pointer names, magnifies equally across and down
