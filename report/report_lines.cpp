@@ -97,17 +97,19 @@ void print_fragment_lines(std::ostream& out, const OwnerIndex& owners, std::size
     out << "fragmented\t" << ranking.entries.size() << '\t' << ranking.clusters << '\n';
 }
 
-std::optional<std::int32_t> parse_cluster_number(std::string_view text) {
+Result<std::int32_t> parse_cluster_number(std::string_view text) {
     int base = 10;
     if (text.size() > 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h')) {
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty() || (base == 16 && text[0] == '-')) return std::nullopt;
+    const Error not_a_number{0, "not a decimal or &H hexadecimal cluster number"};
+    if (text.empty() || (base == 16 && text[0] == '-')) return not_a_number;
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) return Error{0, "cluster number out of range"};
+    if (ec != std::errc() || end != text.data() + text.size()) return not_a_number;
+    if (value < INT32_MIN || value > INT32_MAX) return Error{0, "cluster number out of range"};
     return static_cast<std::int32_t>(value);
 }
 

@@ -3,12 +3,13 @@
 // The report's output: one item a line, TAB between fields, so maps can be checked in
 // scripts. Each kind of line has its own function, so later views add theirs alongside.
 
-#include <optional>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "mapdata/state.h"
+#include "platform/result.h"
 #include "report/shown_record.h"
 
 namespace mirelt {
@@ -41,7 +42,7 @@ void print_fragment_lines(std::ostream& out, const OwnerIndex& owners, std::size
 
 // A cluster number as the command line gives it: decimal (a leading minus allowed) or
 // "&H" and hexadecimal digits, in the 32-bit signed range.
-std::optional<std::int32_t> parse_cluster_number(std::string_view text);
+Result<std::int32_t> parse_cluster_number(std::string_view text);
 
 // Shortest decimal (no exponent) that reads back as the same single-precision value.
 std::string shortest_decimal(float value);

@@ -9,6 +9,7 @@
 #include "display/controls.h"
 #include "display/image_surface.h"
 #include "mapdata/map_loader.h"
+#include "platform/result.h"
 #include "report/report_lines.h"
 #include "report/ruler_lines.h"
 #include "report/shown_record.h"
@@ -31,25 +32,28 @@ struct Options {
 };
 
 // A count as the command line gives it: decimal digits only.
-std::optional<std::size_t> parse_count(const std::string& text) {
+Result<std::size_t> parse_count(const std::string& text) {
     if (text.empty() || text.size() > 18 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
+        return Error{0, "not a count of up to 18 decimal digits"};
     return static_cast<std::size_t>(std::stoull(text));
 }
 
-std::optional<QSize> parse_screen(const std::string& text) {
+// A screen size as WIDTHxHEIGHT, each in the range the window can be laid out for.
+Result<QSize> parse_screen(const std::string& text) {
+    const Error not_a_size{0, "not a screen size WIDTHxHEIGHT"};
     const std::size_t x = text.find('x');
-    if (x == std::string::npos) return std::nullopt;
+    if (x == std::string::npos) return not_a_size;
     try {
         std::size_t used_w = 0, used_h = 0;
         const int w = std::stoi(text.substr(0, x), &used_w);
         const int h = std::stoi(text.substr(x + 1), &used_h);
-        if (used_w != x || used_h != text.size() - x - 1) return std::nullopt;
-        if (w < 320 || h < 240 || w > 8192 || h > 8192) return std::nullopt;
+        if (used_w != x || used_h != text.size() - x - 1) return not_a_size;
+        if (w < 320 || h < 240 || w > 8192 || h > 8192)
+            return Error{0, "screen size outside 320x240 to 8192x8192"};
         return QSize(w, h);
     } catch (const std::exception&) {
-        return std::nullopt;
+        return not_a_size;
     }
 }
 
@@ -63,13 +67,13 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
             const std::string& v = args[++i];
             if (a == "--owner") {
                 const auto cluster = parse_cluster_number(v);
-                if (!cluster) return std::nullopt;
+                if (!cluster.ok()) return std::nullopt;
                 o.owners.push_back(*cluster);
             } else if (a == "--map") {
                 o.map_bmp = v;
             } else if (a == "--window") {
                 o.window_png = v;
-            } else if (auto screen = parse_screen(v)) {
+            } else if (auto screen = parse_screen(v); screen.ok()) {
                 o.screen = *screen;
             } else {
                 return std::nullopt;
@@ -78,7 +82,7 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
             // The count is optional: a word of digits after the option is the count.
             o.fragments = kDefaultFragmentLines;
             if (i + 1 < args.size()) {
-                if (const auto n = parse_count(args[i + 1])) {
+                if (const auto n = parse_count(args[i + 1]); n.ok()) {
                     o.fragments = *n;
                     ++i;
                 }
