@@ -23,9 +23,9 @@ class MapPainterTest : public ::testing::Test {
         painter.setup_map();
         painter.mark_map_end();
     }
-    const ImageSurface& map() { return controls.image(1); }
-    const ImageSurface& top() { return controls.image(3); }
-    const ImageSurface& left() { return controls.image(5); }
+    const ImageSurface& map() { return controls.surface(1); }
+    const ImageSurface& top() { return controls.surface(3); }
+    const ImageSurface& left() { return controls.surface(5); }
 
     // The box shows `color` at its corners and centre and black just outside each side.
     void expect_cell(const Box& b, Rgb color) {
@@ -40,7 +40,7 @@ class MapPainterTest : public ::testing::Test {
     }
 
     AppState state;
-    test::FixedControls controls;
+    test::FixedControls controls = test::fixed_controls();
     MapPainter painter{state, controls};
 };
 
@@ -203,7 +203,7 @@ TEST_F(MapPainterTest, ClustersOffTheSurfaceAreClipped) {
     for (const std::int32_t total : {1000, 100000}) {
         SCOPED_TRACE(total);
         layout(total);
-        controls.image(1).clear();
+        controls.surface(1).clear();
         painter.set_bmp(0, 2);
         const QImage before = map().image().copy();
         for (const std::int32_t mp : {6553 * 32, 4002 * 512, 2147483647, -512, -2147483647 - 1}) {
@@ -234,7 +234,7 @@ TEST_F(MapPainterTest, CellsLandWhereTheirFormulaBoxesDo) {
         const double height = large ? rows * 8 + rows / 16 * 3 : rows * 5;
         for (const bool resized : {false, true}) {
             SCOPED_TRACE(std::to_string(total) + (resized ? " resized" : ""));
-            ImageSurface& m = controls.image(1);
+            ImageSurface& m = controls.surface(1);
             if (resized) m.resize(1500, 1333);
             m.clear();
             ImageSurface twin(m.width_px(), m.height_px(), kBlack);

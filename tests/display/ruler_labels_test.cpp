@@ -9,6 +9,7 @@
 
 #include "display/map_painter.h"
 #include "mapdata/load_failure.h"
+#include "tests/display/test_controls.h"
 
 namespace mirelt {
 namespace {
@@ -79,30 +80,18 @@ class RecordingSurface : public Surface {
     Rgb fore_ = kBlack;
 };
 
-class RecordingControls : public WindowControls {
-  public:
-    Surface& picture(int n) override { return pictures.at(n - 1); }
-    void set_text(int, const std::string&) override {}
-    std::string text(int) const override { return {}; }
-    void set_frame5_caption(const std::string&) override {}
-    std::string frame5_caption() const override { return {}; }
-    void set_text15_visible(bool) override {}
-    int screen_height_twips() const override { return 11520; }
-    std::array<RecordingSurface, 7> pictures;
-};
-
 class RulerLabels : public ::testing::Test {
   protected:
     void setup(std::int32_t total) {
         state.drive.total_clusters = total;
         painter.setup_map();
     }
-    RecordingSurface& map() { return controls.pictures[0]; }
-    RecordingSurface& top() { return controls.pictures[2]; }
-    RecordingSurface& left() { return controls.pictures[4]; }
+    RecordingSurface& map() { return controls.surface(1); }
+    RecordingSurface& top() { return controls.surface(3); }
+    RecordingSurface& left() { return controls.surface(5); }
 
     AppState state;
-    RecordingControls controls;
+    test::TestControls<RecordingSurface> controls{std::array<RecordingSurface, 7>{}};
     MapPainter painter{state, controls};
 };
 

@@ -1,39 +1,26 @@
 #pragma once
 
-// Window controls with surfaces of fixed pixel sizes, large enough that every user
+// Image surfaces of fixed pixel sizes, large enough that every user
 // unit of the map layouts covers at least one pixel, so single cells can be probed.
 
-#include <array>
-#include <string>
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
 
-#include "display/controls.h"
 #include "display/image_surface.h"
-#include "display/window_controls.h"
+#include "tests/display/test_controls.h"
 
 namespace mirelt::test {
 
-class FixedControls : public WindowControls {
-  public:
-    FixedControls()
-        : pictures_{ImageSurface(2112, 2100, kBlack), ImageSurface(400, 200, kWhite),
-                    ImageSurface(2120, 100, kTeal),   ImageSurface(400, 200, kWhite),
-                    ImageSurface(200, 2100, kTeal),   ImageSurface(400, 50, kTeal),
-                    ImageSurface(100, 200, kTeal)} {}
+using FixedControls = TestControls<ImageSurface>;
 
-    Surface& picture(int n) override { return pictures_.at(n - 1); }
-    ImageSurface& image(int n) { return pictures_.at(n - 1); }
-    void set_text(int n, const std::string& text) override { texts_.at(n - 1) = text; }
-    std::string text(int n) const override { return texts_.at(n - 1); }
-    void set_frame5_caption(const std::string& caption) override { frame5_ = caption; }
-    std::string frame5_caption() const override { return frame5_; }
-    void set_text15_visible(bool) override {}
-    int screen_height_twips() const override { return 11520; }
-
-  private:
-    std::array<ImageSurface, 7> pictures_;
-    std::array<std::string, kTextBoxCount> texts_{};
-    std::string frame5_;
-};
+// Controls on image surfaces of fixed pixel sizes, text boxes empty.
+inline FixedControls fixed_controls() {
+    return FixedControls({ImageSurface(2112, 2100, kBlack), ImageSurface(400, 200, kWhite),
+                          ImageSurface(2120, 100, kTeal), ImageSurface(400, 200, kWhite),
+                          ImageSurface(200, 2100, kTeal), ImageSurface(400, 50, kTeal),
+                          ImageSurface(100, 200, kTeal)});
+}
 
 // Colour of the pixel that user coordinate (x, y) maps to.
 inline Rgb color_at(const ImageSurface& s, double x, double y) {

@@ -1,14 +1,13 @@
 #pragma once
 
-// WindowControls whose surfaces record every call, so tests can check what was drawn
-// where and in which order. A shared log also takes the beep, to check its place.
+// Surfaces that record every call in one shared log, so tests can check what was drawn
+// where and in which order. The log also takes the beep, to check its place.
 
-#include <array>
 #include <string>
 #include <vector>
 
-#include "display/controls.h"
-#include "display/window_controls.h"
+#include "display/surface.h"
+#include "tests/display/test_controls.h"
 
 namespace mirelt::test {
 
@@ -72,28 +71,13 @@ class RecordingSurface : public Surface {
     bool persistent_ = true;
 };
 
-class RecordingControls : public WindowControls {
-  public:
-    explicit RecordingControls(int screen_height_twips = 11520)
-        : screen_height_(screen_height_twips) {
-        for (auto& t : texts_) t = "<design>";
-    }
-
-    Surface& picture(int n) override { return surfaces_.at(static_cast<std::size_t>(n - 1)); }
-    void set_text(int n, const std::string& text) override {
-        texts_.at(static_cast<std::size_t>(n - 1)) = text;
-    }
-    std::string text(int n) const override { return texts_.at(static_cast<std::size_t>(n - 1)); }
-    void set_frame5_caption(const std::string& caption) override { frame5_ = caption; }
-    std::string frame5_caption() const override { return frame5_; }
-    void set_text15_visible(bool visible) override { text15_visible_ = visible; }
-    bool text15_visible() const { return text15_visible_; }
-    int screen_height_twips() const override { return screen_height_; }
-
-    void beep() { log.push_back({0, "beep", 0, 0, 0, 0, {}, {}}); }
-
+// The call log the seven surfaces share, first base of RecordingControls so that it
+// exists before the surfaces that write to it.
+struct CallLog {
     // Every call in order; tests may clear it between steps.
     std::vector<Op> log;
+
+    void beep() { log.push_back({0, "beep", 0, 0, 0, 0, {}, {}}); }
 
     // The recorded operations of one picture and kind.
     std::vector<Op> ops(int picture, const std::string& kind) const {
@@ -103,16 +87,18 @@ class RecordingControls : public WindowControls {
         }
         return out;
     }
+};
 
-  private:
-    std::array<RecordingSurface, 7> surfaces_{RecordingSurface{1, log}, RecordingSurface{2, log},
-                                              RecordingSurface{3, log}, RecordingSurface{4, log},
-                                              RecordingSurface{5, log}, RecordingSurface{6, log},
-                                              RecordingSurface{7, log}};
-    std::array<std::string, kTextBoxCount> texts_;
-    std::string frame5_ = "<design>";
-    bool text15_visible_ = true;
-    int screen_height_;
+// The tests' controls on recording surfaces; text boxes and Frame5 show "<design>"
+// until the panel sets them.
+class RecordingControls : public CallLog, public TestControls<RecordingSurface> {
+  public:
+    explicit RecordingControls(int screen_height_twips = 11520)
+        : TestControls(
+              {RecordingSurface{1, log}, RecordingSurface{2, log}, RecordingSurface{3, log},
+               RecordingSurface{4, log}, RecordingSurface{5, log}, RecordingSurface{6, log},
+               RecordingSurface{7, log}},
+              "<design>", screen_height_twips) {}
 };
 
 }  // namespace mirelt::test
