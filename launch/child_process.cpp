@@ -273,7 +273,6 @@ void ChildProcess::drain_and_close(const Sink& sink) {
 
 ExecResult ChildProcess::result() const {
     ExecResult result;
-    result.started = pid_ > 0;
     result.last_error_line = last_error_.text();
     if (status_ && *status_ != -1) {
         if (WIFEXITED(*status_)) {

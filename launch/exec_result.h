@@ -1,21 +1,20 @@
 #pragma once
 
-// How a launch of the scanner ended.
+// How a run of the scanner that started ended. A start that failed is not an
+// ExecResult but the Error of a Result<ExecResult>.
 
 #include <string>
 
 namespace mirelt {
 
 struct ExecResult {
-    bool started = false;
-    std::string start_error;  // why it could not be started
-    bool exited = false;      // ended by exit(), not by a signal
+    bool exited = false;  // ended by exit(), not by a signal
     int exit_code = 0;
     int signal = 0;               // the signal that ended it, when !exited
     std::string last_error_line;  // last non-blank line on its standard error
     bool cancelled = false;       // ended by the user's "中止"
 
-    bool succeeded() const { return started && exited && exit_code == 0 && !cancelled; }
+    bool succeeded() const { return exited && exit_code == 0 && !cancelled; }
     // Ended well but said something on its standard error.
     bool warned() const { return succeeded() && !last_error_line.empty(); }
 };

@@ -43,14 +43,11 @@ ScanConsole* centred_console(const ScannerCommand& cmd, QWidget* owner, bool kee
     return console;
 }
 
-ExecResult launch_scanner(const ScannerCommand& cmd, bool wait, QWidget* owner, bool keep_output,
-                          int device_fd) {
+Result<ExecResult> launch_scanner(const ScannerCommand& cmd, bool wait, QWidget* owner,
+                                  bool keep_output, int device_fd) {
     auto child = std::make_unique<ChildProcess>();
-    if (const Result<> started = child->start(cmd.argv, device_fd, cmd.progress); !started) {
-        ExecResult failed;
-        failed.start_error = error_text(started.error().code);
-        return failed;
-    }
+    if (const Result<> started = child->start(cmd.argv, device_fd, cmd.progress); !started)
+        return Error{started.error().code, error_text(started.error().code)};
 
     auto* console = centred_console(cmd, owner, keep_output);
     QPointer<ScanConsole> alive(console);
@@ -98,18 +95,13 @@ ExecResult launch_scanner(const ScannerCommand& cmd, bool wait, QWidget* owner, 
     QObject::connect(console, &QObject::destroyed, [end] {
         if (end->reached) return;
         end->reached = true;
-        if (!end->process_ended) {
-            end->result.started = true;
-            end->result.signal = SIGKILL;
-        }
+        if (!end->process_ended) end->result.signal = SIGKILL;
         end->loop.quit();
     });
 
     if (!wait) {
         console->show();
-        ExecResult started;
-        started.started = true;
-        return started;
+        return ExecResult{};
     }
 
     // Modal rather than a loop that skips input events: those would be queued and
@@ -123,11 +115,12 @@ ExecResult launch_scanner(const ScannerCommand& cmd, bool wait, QWidget* owner, 
 
 }  // namespace
 
-ExecResult run_scanner(const ScannerCommand& cmd, QWidget* owner, bool keep_output, int device_fd) {
+Result<ExecResult> run_scanner(const ScannerCommand& cmd, QWidget* owner, bool keep_output,
+                               int device_fd) {
     return launch_scanner(cmd, true, owner, keep_output, device_fd);
 }
 
-ExecResult start_scanner(const ScannerCommand& cmd, QWidget* owner) {
+Result<ExecResult> start_scanner(const ScannerCommand& cmd, QWidget* owner) {
     return launch_scanner(cmd, false, owner, false, -1);
 }
 

@@ -7,6 +7,7 @@
 
 #include "launch/exec_result.h"
 #include "launch/scanner_command.h"
+#include "platform/result.h"
 
 class QWidget;
 
@@ -23,12 +24,13 @@ namespace mirelt {
 // Returns only after all that: meanwhile the console blocks input to the application's
 // other windows while they keep repainting. A device_fd of 0 or more is handed to it as
 // descriptor kInheritedFd, its only one beyond the standard three; the caller keeps its
-// own.
-ExecResult run_scanner(const ScannerCommand& cmd, QWidget* owner = nullptr,
-                       bool keep_output = false, int device_fd = -1);
+// own. A program that could not be started gives the Error, in the user's words, and no
+// console.
+Result<ExecResult> run_scanner(const ScannerCommand& cmd, QWidget* owner = nullptr,
+                               bool keep_output = false, int device_fd = -1);
 
 // As run_scanner, but returns once the program started, its console left to follow it to
-// its end without blocking the other windows.
-ExecResult start_scanner(const ScannerCommand& cmd, QWidget* owner = nullptr);
+// its end without blocking the other windows; the ExecResult it gives says nothing more.
+Result<ExecResult> start_scanner(const ScannerCommand& cmd, QWidget* owner = nullptr);
 
 }  // namespace mirelt

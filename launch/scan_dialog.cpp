@@ -190,16 +190,16 @@ void ScanDialog::command1_click() {
     // The console takes the dialog's place while the scan runs.
     hide();
     // What the user asked the scanner to print stays in the console to be read.
-    const ExecResult result = run_scanner(cmd, owner, opts != 0, access.fd());
+    const Result<ExecResult> result = run_scanner(cmd, owner, opts != 0, access.fd());
     scanning_ = false;
     // A failed or cancelled scan must not pass off whatever older map stands at
     // map_path as fresh.
-    if (result.succeeded()) {
+    if (result && result->succeeded()) {
         shown_before_.clear();
         if (hooks_.disp_map) hooks_.disp_map(cmd.map_path);
         return;
     }
-    if (result.cancelled)
+    if (result && result->cancelled)
         message(scan_cancelled_message(shown_drive(drive).toStdString()));
     else
         message(scan_failure_message(shown_drive(drive).toStdString(), result));

@@ -25,9 +25,10 @@ std::string failure_head(const std::string& drive) {
 
 }  // namespace
 
-std::string scan_failure_message(const std::string& drive, const ExecResult& result) {
+std::string scan_failure_message(const std::string& drive, const Result<ExecResult>& run) {
     std::string text = failure_head(drive);
-    if (!result.started) return text + "mirelt7 を起動できません: " + result.start_error;
+    if (!run) return text + "mirelt7 を起動できません: " + run.error().message;
+    const ExecResult& result = *run;
     if (result.exited)
         text += "mirelt7 が終了コード " + std::to_string(result.exit_code) + " で終了しました。";
     else if (result.signal != 0)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "launch/exec_result.h"
+#include "platform/result.h"
 
 namespace mirelt {
 
@@ -19,7 +20,7 @@ std::string scan_cancelled_message(const std::string& drive);
 
 // A scan that could not be started or did not end with status 0; `drive` as the
 // dialog shows it.
-std::string scan_failure_message(const std::string& drive, const ExecResult& result);
+std::string scan_failure_message(const std::string& drive, const Result<ExecResult>& run);
 
 // The drive's device could not be opened: UDisks2 refused (told apart by its D-Bus error
 // name: no authentication agent, a cancelled prompt, not allowed) or another fault, with

@@ -53,8 +53,8 @@ TEST(ChildProcess, PassesExactlyTheScannerArgumentsAndNoEnvironment) {
             SCOPED_TRACE(name + " opts " + std::to_string(opts));
             const ScannerCommand cmd = scanner_command(app_dir, "C:", std::int16_t(opts));
             Collected output;
-            const ExecResult result = run_process(cmd.argv, output.sink());
-            ASSERT_TRUE(result.succeeded());
+            const Result<ExecResult> result = run_process(cmd.argv, output.sink());
+            ASSERT_TRUE(result && result->succeeded());
 
             const Record record = test::read_record(app_dir);
             EXPECT_EQ(record.program, app_dir + "/mirelt7");
@@ -130,13 +130,13 @@ TEST(ChildProcess, ReportsStatusAndLastErrorLine) {
         behaviour.stderr_text = c.err;
         test::place_stand_in(tmp.path(), behaviour);
         Collected output;
-        const ExecResult result =
+        const Result<ExecResult> result =
             run_process(scanner_command(tmp.path(), "X:", 0).argv, output.sink());
-        EXPECT_TRUE(result.started);
-        EXPECT_TRUE(result.exited);
-        EXPECT_EQ(result.exit_code, c.exit_code);
-        EXPECT_EQ(result.succeeded(), c.exit_code == 0);
-        EXPECT_EQ(result.last_error_line, c.last);
+        ASSERT_TRUE(result.ok());
+        EXPECT_TRUE(result->exited);
+        EXPECT_EQ(result->exit_code, c.exit_code);
+        EXPECT_EQ(result->succeeded(), c.exit_code == 0);
+        EXPECT_EQ(result->last_error_line, c.last);
         EXPECT_EQ(output.err, c.err);
     }
 }
@@ -158,40 +158,40 @@ TEST(ChildProcess, ReportsAFailedStart) {
         ASSERT_FALSE(started.ok());
         EXPECT_EQ(started.error().code, c.error);
         EXPECT_FALSE(child.running());
-        const ExecResult result = run_process({c.program}, {});
-        EXPECT_FALSE(result.started);
-        EXPECT_EQ(result.start_error, std::strerror(c.error));
-        EXPECT_FALSE(result.succeeded());
+        const Result<ExecResult> result = run_process({c.program}, {});
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().message, std::strerror(c.error));
     }
 }
 
 TEST(ChildProcess, ReportsASignal) {
-    const ExecResult result = run_process({"/bin/sh", "-c", "kill -TERM $$"}, {});
-    EXPECT_TRUE(result.started);
-    EXPECT_FALSE(result.exited);
-    EXPECT_EQ(result.signal, SIGTERM);
-    EXPECT_FALSE(result.succeeded());
+    const Result<ExecResult> result = run_process({"/bin/sh", "-c", "kill -TERM $$"}, {});
+    ASSERT_TRUE(result.ok());
+    EXPECT_FALSE(result->exited);
+    EXPECT_EQ(result->signal, SIGTERM);
+    EXPECT_FALSE(result->succeeded());
 }
 
 // More than a pipe holds, on both streams at once: nothing lost, nothing stuck.
 TEST(ChildProcess, CollectsLargeOutputOnBothStreams) {
     Collected output;
-    const ExecResult result = run_process(
+    const Result<ExecResult> result = run_process(
         {"/usr/bin/perl", "-e",
          "for (1..20000) { print STDOUT qq(out line $_\\n); print STDERR qq(err line $_\\n) }"},
         output.sink());
-    ASSERT_TRUE(result.succeeded());
+    ASSERT_TRUE(result && result->succeeded());
     EXPECT_EQ(std::count(output.out.begin(), output.out.end(), '\n'), 20000);
     EXPECT_EQ(std::count(output.err.begin(), output.err.end(), '\n'), 20000);
-    EXPECT_EQ(result.last_error_line, "err line 20000");
+    EXPECT_EQ(result->last_error_line, "err line 20000");
 }
 
 // A descendant that keeps the pipes open does not hold the launch until it ends.
 TEST(ChildProcess, EndsWithTheChildNotItsDescendants) {
     Collected output;
-    const ExecResult result =
+    const Result<ExecResult> result =
         run_process({"/bin/sh", "-c", "/bin/sleep 60 & echo $!; exit 3"}, output.sink());
-    EXPECT_EQ(result.exit_code, 3);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->exit_code, 3);
     const pid_t sleeper = std::stoi(output.out);
     EXPECT_EQ(::kill(sleeper, 0), 0) << "the descendant should still be running";
     ::kill(sleeper, SIGKILL);

@@ -8,17 +8,14 @@
 
 #include "launch/child_process.h"
 #include "launch/exec_result.h"
+#include "platform/result.h"
 
 namespace mirelt::test {
 
-inline ExecResult run_process(const std::vector<std::string>& argv,
-                              const ChildProcess::Sink& sink) {
+inline Result<ExecResult> run_process(const std::vector<std::string>& argv,
+                                      const ChildProcess::Sink& sink) {
     ChildProcess child;
-    if (const Result<> started = child.start(argv); !started) {
-        ExecResult failed;
-        failed.start_error = started.error().message;
-        return failed;
-    }
+    if (const Result<> started = child.start(argv); !started) return started.error();
     child.run_to_end(sink);
     return child.result();
 }

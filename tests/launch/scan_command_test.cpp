@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -85,11 +86,12 @@ TEST(ShellQuote, RoundTripsThroughAShell) {
     std::string script = "printf '%s\\0'";
     for (const std::string& w : words) script += " " + shell_quote(w);
     std::string out;
-    const ExecResult result =
+    const Result<ExecResult> result =
         run_process({"/bin/sh", "-c", script}, [&](OutputStream s, std::string_view bytes) {
             if (s == OutputStream::out) out.append(bytes);
         });
-    ASSERT_TRUE(result.succeeded()) << result.last_error_line;
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    ASSERT_TRUE(result->succeeded()) << result->last_error_line;
     std::vector<std::string> back;
     for (std::size_t at = 0; at < out.size();) {
         const std::size_t end = out.find('\0', at);
@@ -139,14 +141,12 @@ TEST(LastLine, BoundsARunawayLine) {
 }
 
 TEST(ScanMessages, NameTheDriveAndTheCause) {
-    ExecResult not_started;
-    not_started.start_error = "No such file or directory";
+    const Result<ExecResult> not_started = Error{ENOENT, "No such file or directory"};
     const std::string missing = scan_failure_message("C:", not_started);
     EXPECT_NE(missing.find("C:"), std::string::npos);
     EXPECT_NE(missing.find("No such file or directory"), std::string::npos);
 
     ExecResult failed;
-    failed.started = true;
     failed.exited = true;
     failed.exit_code = 2;
     failed.last_error_line = "mirelt7: X: is not a FAT drive";
@@ -156,7 +156,6 @@ TEST(ScanMessages, NameTheDriveAndTheCause) {
     EXPECT_NE(exit_text.find("mirelt7: X: is not a FAT drive"), std::string::npos);
 
     ExecResult killed;
-    killed.started = true;
     killed.signal = 9;
     EXPECT_NE(scan_failure_message("D:", killed).find("シグナル 9"), std::string::npos);
     EXPECT_FALSE(killed.succeeded());

@@ -42,8 +42,8 @@ const std::vector<std::string> kFlood = {
 void BM_FloodWithoutConsole(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t bytes = 0;
-        mirelt::test::run_process(
-            kFlood, [&](mirelt::OutputStream, std::string_view b) { bytes += b.size(); });
+        benchmark::DoNotOptimize(mirelt::test::run_process(
+            kFlood, [&](mirelt::OutputStream, std::string_view b) { bytes += b.size(); }));
         benchmark::DoNotOptimize(bytes);
     }
 }

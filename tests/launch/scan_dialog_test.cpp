@@ -664,8 +664,8 @@ TEST_F(ScanDialogTest, StartScannerReturnsAtOnceAndAFailedRunShowsNoConsole) {
     test::place_stand_in(tmp.path(), slow);
     const std::string map_path = tmp.path() + "/Mirelt_C.mxt";
     const std::vector<std::string> argv{tmp.path() + "/mirelt7", "C:", "0", map_path};
-    const ExecResult started = start_scanner({argv, map_path, command_line(argv)}, &owner);
-    EXPECT_TRUE(started.started);
+    const Result<ExecResult> started = start_scanner({argv, map_path, command_line(argv)}, &owner);
+    EXPECT_TRUE(started.ok());
     EXPECT_FALSE(test::exists(tmp.path() + "/go"));
     EXPECT_NE(visible_console(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -675,9 +675,9 @@ TEST_F(ScanDialogTest, StartScannerReturnsAtOnceAndAFailedRunShowsNoConsole) {
     EXPECT_EQ(test::read_file(map_path), test::known_map("C:"));
 
     const std::vector<std::string> missing{tmp.path() + "/nothing-here"};
-    const ExecResult failed = run_scanner({missing, "", command_line(missing)}, &owner);
-    EXPECT_FALSE(failed.started);
-    EXPECT_EQ(failed.start_error, "ファイルがありません");
+    const Result<ExecResult> failed = run_scanner({missing, "", command_line(missing)}, &owner);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message, "ファイルがありません");
     EXPECT_EQ(visible_console(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
