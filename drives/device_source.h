@@ -11,14 +11,9 @@
 #include <vector>
 
 #include "platform/drive_table.h"
+#include "platform/result.h"
 
 namespace mirelt {
-
-struct OpenedDevice {
-    int fd = -1;             // the caller's to close; -1 when refused
-    std::string error_name;  // the D-Bus error name when refused ("" for other faults)
-    std::string error;       // the service's (or the bus's) text when refused
-};
 
 class DeviceSource : public QObject {
     Q_OBJECT
@@ -29,8 +24,10 @@ class DeviceSource : public QObject {
     // size, node and uuid set, no letter.
     virtual std::vector<Drive> devices() const = 0;
     // Opens the device of the object read-only for the scanner, allowing polkit to ask
-    // the user; the window keeps repainting meanwhile.
-    virtual OpenedDevice open(const std::string& object) = 0;
+    // the user; the window keeps repainting meanwhile. The descriptor is the caller's to
+    // close; a refusal's Error has the service's (or the bus's) text and its D-Bus error
+    // name, "" for other faults.
+    virtual Result<int> open(const std::string& object) = 0;
 
   signals:
     void changed();
@@ -41,7 +38,7 @@ class NoDevices final : public DeviceSource {
   public:
     using DeviceSource::DeviceSource;
     std::vector<Drive> devices() const override { return {}; }
-    OpenedDevice open(const std::string&) override { return {-1, {}, "no device source"}; }
+    Result<int> open(const std::string&) override { return Error{0, "no device source"}; }
 };
 
 using DeviceSourceMaker = std::function<std::shared_ptr<DeviceSource>()>;

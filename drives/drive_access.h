@@ -6,10 +6,10 @@
 // cannot open is opened by the device source (UDisks2; polkit may ask).
 
 #include <functional>
-#include <string>
 
 #include "drives/device_source.h"
 #include "platform/drive_table.h"
+#include "platform/result.h"
 
 namespace mirelt {
 
@@ -22,23 +22,19 @@ class DriveAccess {
     DriveAccess& operator=(DriveAccess&&) = delete;
     ~DriveAccess();
 
-    int fd() const { return fd_; }  // -1: the scanner opens the drive itself
-    const std::string& error() const { return error_; }
-    // The D-Bus error name of a refusal by the device source; "" for other faults.
-    const std::string& error_name() const { return error_name_; }
-    bool refused() const { return !error_.empty(); }
+    // Owns `fd`, -1 for none.
+    explicit DriveAccess(int fd) : fd_(fd) {}
 
-    friend DriveAccess open_for_scanner(const Drive& drive, DeviceSource& devices,
-                                        const std::function<void()>& asking);
+    int fd() const { return fd_; }  // -1: the scanner opens the drive itself
 
   private:
     int fd_ = -1;
-    std::string error_;       // why it could not be opened
-    std::string error_name_;  // the device source's error name
 };
 
-// `asking` runs just before the device source is asked (it may wait for polkit).
-DriveAccess open_for_scanner(const Drive& drive, DeviceSource& devices,
-                             const std::function<void()>& asking = {});
+// `asking` runs just before the device source is asked (it may wait for polkit). A
+// drive that cannot be opened gives the Error, its `name` the device source's D-Bus
+// error name ("" for other faults).
+Result<DriveAccess> open_for_scanner(const Drive& drive, DeviceSource& devices,
+                                     const std::function<void()>& asking = {});
 
 }  // namespace mirelt

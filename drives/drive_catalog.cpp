@@ -126,7 +126,8 @@ Result<ImageAddition> DriveCatalog::add_image(const std::string& path) {
     return added;
 }
 
-DriveAccess DriveCatalog::open_for_scan(const Drive& drive, const std::function<void()>& asking) {
+Result<DriveAccess> DriveCatalog::open_for_scan(const Drive& drive,
+                                                const std::function<void()>& asking) {
     return open_for_scanner(drive, *devices_, asking);
 }
 

@@ -57,7 +57,7 @@ class DriveCatalog : public QObject {
     Result<ImageAddition> add_image(const std::string& path);
 
     // The drive opened for the scanner; `asking` runs before the device source is asked.
-    DriveAccess open_for_scan(const Drive& drive, const std::function<void()>& asking = {});
+    Result<DriveAccess> open_for_scan(const Drive& drive, const std::function<void()>& asking = {});
 
   signals:
     // Mounts or devices changed: the table may be read again.

@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
+#include <cerrno>
 #include <optional>
 
 namespace mirelt {
@@ -168,9 +169,9 @@ void UDisksDevices::service_went() {
     emit changed();
 }
 
-OpenedDevice UDisksDevices::open(const std::string& object) {
+Result<int> UDisksDevices::open(const std::string& object) {
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) return {-1, {}, bus.lastError().message().toStdString()};
+    if (!bus.isConnected()) return Error{0, bus.lastError().message().toStdString()};
     QDBusMessage call = QDBusMessage::createMethodCall(kService, QString::fromStdString(object),
                                                        kBlock, QStringLiteral("OpenDevice"));
     call << QStringLiteral("r") << QVariantMap();
@@ -180,17 +181,17 @@ OpenedDevice UDisksDevices::open(const std::string& object) {
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QString text =
             reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-        return {-1, reply.errorName().toStdString(), text.toStdString()};
+        return Error{0, text.toStdString(), reply.errorName().toStdString()};
     }
     if (reply.arguments().size() != 1 ||
         !reply.arguments().front().canConvert<QDBusUnixFileDescriptor>())
-        return {-1, {}, "UDisks2 gave no file descriptor"};
+        return Error{0, "UDisks2 gave no file descriptor"};
     const auto fd = reply.arguments().front().value<QDBusUnixFileDescriptor>();
-    if (!fd.isValid()) return {-1, {}, "UDisks2 gave no file descriptor"};
+    if (!fd.isValid()) return Error{0, "UDisks2 gave no file descriptor"};
     // The message's copy closes with it.
     const int own = ::fcntl(fd.fileDescriptor(), F_DUPFD_CLOEXEC, 3);
-    if (own < 0) return {-1, {}, "UDisks2 gave no usable file descriptor"};
-    return {own, {}, {}};
+    if (own < 0) return Error{errno, "UDisks2 gave no usable file descriptor"};
+    return own;
 }
 
 }  // namespace mirelt

@@ -28,7 +28,7 @@ class UDisksDevices final : public DeviceSource {
     // not HintIgnore, by object path. Empty without a system bus or UDisks2.
     std::vector<Drive> devices() const override;
     // Block.OpenDevice("r", {}) on the object, allowing interactive authorization.
-    OpenedDevice open(const std::string& object) override;
+    Result<int> open(const std::string& object) override;
 
   private slots:
     void interfaces_added(const QDBusMessage& message);

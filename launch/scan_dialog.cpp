@@ -172,17 +172,17 @@ void ScanDialog::command1_click() {
     const std::int16_t opts =
         scan_opts(check1_->isChecked(), check2_->isChecked(), check3_->isChecked());
     ScannerCommand cmd = scanner_command(state_.texts.app_dir, drive, opts, map_dir);
-    const DriveAccess access = open_drive(entry, drive);
-    if (access.refused()) {
+    const Result<DriveAccess> access = open_drive(entry, drive);
+    if (!access) {
         hide();
         scanning_ = false;
-        message(device_refused_message(shown_drive(drive).toStdString(), access.error_name(),
-                                       access.error()));
+        message(device_refused_message(shown_drive(drive).toStdString(), access.error().name,
+                                       access.error().message));
         restore_shown_map();
         return;
     }
-    if (access.fd() >= 0) add_device_fd(cmd, kInheritedFd);
-    add_progress_fd(cmd, progress_fd_number(access.fd() >= 0));
+    if (access->fd() >= 0) add_device_fd(cmd, kInheritedFd);
+    add_progress_fd(cmd, progress_fd_number(access->fd() >= 0));
     state_.texts.map_path = cmd.map_path;
     state_.texts.cmd_line = cmd.cmd_line;
 
@@ -190,7 +190,7 @@ void ScanDialog::command1_click() {
     // The console takes the dialog's place while the scan runs.
     hide();
     // What the user asked the scanner to print stays in the console to be read.
-    const Result<ExecResult> result = run_scanner(cmd, owner, opts != 0, access.fd());
+    const Result<ExecResult> result = run_scanner(cmd, owner, opts != 0, access->fd());
     scanning_ = false;
     // A failed or cancelled scan must not pass off whatever older map stands at
     // map_path as fresh.
@@ -248,12 +248,12 @@ QSize ScanDialog::outer_size() const {
     return outer;
 }
 
-DriveAccess ScanDialog::open_drive(const Drive* entry, const std::string& drive) {
+Result<DriveAccess> ScanDialog::open_drive(const Drive* entry, const std::string& drive) {
     if (!entry || !hooks_.open_drive) return DriveAccess();
     // Input stays blocked while polkit asks; the pointer and the caption say why.
     bool waiting = false;
     const QString caption = windowTitle();
-    DriveAccess access = hooks_.open_drive(*entry, [&] {
+    Result<DriveAccess> access = hooks_.open_drive(*entry, [&] {
         waiting = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         setWindowTitle(

@@ -32,7 +32,7 @@ struct ScanHooks {
     std::function<const Drive*(const std::string&)> drive;
     // Opens a drive for the scanner; the function runs before the device source is asked
     // (authorization may keep it waiting). Unset: the scanner opens it by its letter.
-    std::function<DriveAccess(const Drive&, const std::function<void()>&)> open_drive;
+    std::function<Result<DriveAccess>(const Drive&, const std::function<void()>&)> open_drive;
 };
 
 class ScanDialog : public QDialog {
@@ -59,7 +59,7 @@ class ScanDialog : public QDialog {
   private:
     void message(const std::string& text);
     void show_drive_text(const QString& text);
-    DriveAccess open_drive(const Drive* entry, const std::string& drive);
+    Result<DriveAccess> open_drive(const Drive* entry, const std::string& drive);
     // Loads the map shown before open() cleared the window, unless the window shows
     // another by now.
     void restore_shown_map();

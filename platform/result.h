@@ -15,6 +15,9 @@ namespace mirelt {
 struct Error {
     int code = 0;         // the errno of the call that failed; 0 when none did
     std::string message;  // why, in the words the caller shows
+    // The D-Bus error name of a system service's refusal; "" for other faults. Its
+    // initializer keeps {code, message} a complete Error.
+    std::string name = {};
 };
 
 // An Error for an errno, in the system's words.

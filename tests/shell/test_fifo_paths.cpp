@@ -82,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                      drive.file = fifo;
                      drive.origin = DriveOrigin::added;
                      NoDevices none;
-                     const DriveAccess access = open_for_scanner(drive, none);
+                     const Result<DriveAccess> access = open_for_scanner(drive, none);
                      struct stat st {};
-                     return access.fd() >= 0 && ::fstat(access.fd(), &st) == 0 &&
+                     return access && access->fd() >= 0 && ::fstat(access->fd(), &st) == 0 &&
                             S_ISFIFO(st.st_mode);
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
