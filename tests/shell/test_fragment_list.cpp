@@ -25,21 +25,15 @@
 #include "shell/fragment_list_window.h"
 #include "shell/main_window.h"
 #include "shell/map_pointer.h"
+#include "tests/shell/form_environment.h"
+#include "tests/support/drives.h"
 #include "tests/support/qt_paths.h"
 
 namespace mirelt {
 namespace {
 
 FormEnvironment environment() {
-    FormEnvironment env;
-    env.screen_pixels = QSize(1024, 768);
-    env.twips_per_pixel = 15;
-    env.app_dir = "/opt/mirelt";
-    Drive d;
-    d.letter = 'D';
-    d.file = "/dev/null";
-    env.drives = std::vector<Drive>{d};
-    return env;
+    return test::form_environment({test::drive('D', "")});
 }
 
 const char* const kMap =

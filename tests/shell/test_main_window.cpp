@@ -18,6 +18,7 @@
 #include "mapdata/load_failure.h"
 #include "shell/main_window.h"
 #include "shell/window_render.h"
+#include "tests/shell/form_environment.h"
 #include "tests/support/drives.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,12 +29,7 @@ using test::drive;
 
 FormEnvironment environment(std::vector<Drive> drives, std::string app_dir = "/opt/mirelt",
                             QSize screen = QSize(1024, 768)) {
-    FormEnvironment env;
-    env.screen_pixels = screen;
-    env.twips_per_pixel = 15;
-    env.app_dir = std::move(app_dir);
-    env.drives = std::move(drives);
-    return env;
+    return test::form_environment(std::move(drives), screen, std::move(app_dir));
 }
 
 // A main window whose close box and message box report back instead of acting.

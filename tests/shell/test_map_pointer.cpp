@@ -17,6 +17,7 @@
 #include "shell/main_window.h"
 #include "shell/map_pointer.h"
 #include "stats/owner_text.h"
+#include "tests/shell/form_environment.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/qt_paths.h"
 
@@ -31,12 +32,7 @@ Drive drive_d() {
 }
 
 FormEnvironment environment() {
-    FormEnvironment env;
-    env.screen_pixels = QSize(1024, 768);
-    env.twips_per_pixel = 15;
-    env.app_dir = "/opt/mirelt";
-    env.drives = std::vector<Drive>{drive_d()};
-    return env;
+    return test::form_environment({drive_d()});
 }
 
 // The same entries on a small (100 clusters), a large (70,000) and two dense maps

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/main_window.h"
+#include "tests/shell/form_environment.h"
 #include "tests/shell/work_areas.h"
 
 namespace mirelt {
@@ -20,12 +21,7 @@ namespace {
 using test::WorkArea;
 
 FormEnvironment environment(QSize area) {
-    FormEnvironment env;
-    env.screen_pixels = area;
-    env.twips_per_pixel = 15;
-    env.app_dir = "/opt/mirelt";
-    env.drives = std::vector<Drive>{};
-    return env;
+    return test::form_environment({}, area);
 }
 
 // The widest figures a load can give: six digits in every cell of the table (rows 0 to

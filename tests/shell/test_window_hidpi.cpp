@@ -16,6 +16,8 @@
 #include "shell/main_window.h"
 #include "shell/user_dialogs.h"
 #include "shell/window_render.h"
+#include "tests/shell/form_environment.h"
+#include "tests/support/drives.h"
 #include "tests/support/qt_paths.h"
 #include "tests/support/system_bus.h"
 
@@ -23,15 +25,7 @@ namespace mirelt {
 namespace {
 
 FormEnvironment environment() {
-    FormEnvironment env;
-    env.screen_pixels = QSize(1920, 1080);
-    env.twips_per_pixel = 15;
-    env.app_dir = "/opt/mirelt";
-    Drive d;
-    d.letter = 'D';
-    d.file = "/dev/null";
-    env.drives = std::vector<Drive>{d};  // the map's drive
-    return env;
+    return test::form_environment({test::drive('D', "")}, QSize(1920, 1080));  // the map's drive
 }
 
 const char kMap[] =

@@ -22,6 +22,7 @@
 #include "display/etched_frame.h"
 #include "shell/box_fit.h"
 #include "shell/main_window.h"
+#include "tests/shell/form_environment.h"
 #include "tests/shell/work_areas.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,12 +38,9 @@ Drive drive(char letter, std::string label) {
 }
 
 FormEnvironment environment(QSize work_area) {
-    FormEnvironment env;
-    env.screen_pixels = work_area;
-    env.twips_per_pixel = 15;
-    env.app_dir = "/opt/mirelt";
-    env.drives = {drive('A', "demo-floppy.img"), drive('D', "DEMO16"), drive('E', "VERYLONGNAME")};
-    return env;
+    return test::form_environment(
+        {drive('A', "demo-floppy.img"), drive('D', "DEMO16"), drive('E', "VERYLONGNAME")},
+        work_area);
 }
 
 // The room a line edit paints its text in: the style's contents rectangle less the
