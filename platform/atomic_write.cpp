@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include "platform/error_text.h"
 
@@ -81,6 +82,31 @@ void remember_name(const std::string& temp) {
     g_named_set = 0;
     std::memcpy(g_named, temp.c_str(), temp.size() + 1);
     g_named_set = 1;
+}
+
+// Renames `temp` to `path`. Where the system can, the two are swapped and the older file
+// then removed under the temporary name: renamed over an existing file, a file is written
+// out at once by ext4 (its guard for programs that replace files without syncing them),
+// which for a map of a few hundred kilobytes costs more than all the rest of the commit,
+// and a map is not synced on purpose. Either way the path always names a whole file.
+Result<> put_in_place(const std::string& temp, const std::string& path) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        struct stat swapped;
+        if (::lstat(temp.c_str(), &swapped) == 0 && S_ISDIR(swapped.st_mode)) {
+            // A folder put at the path since it was looked at: swapped back, refused as a
+            // rename refuses it.
+            ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+            return system_error(EISDIR);
+        }
+        // Left only if this fails; a later writer's clean-up takes it then.
+        ::unlink(temp.c_str());
+        return {};
+    }
+    // Nothing at the path to swap with, or a file system that cannot swap: renamed.
+#endif
+    if (::rename(temp.c_str(), path.c_str()) != 0) return system_error(errno);
+    return {};
 }
 
 }  // namespace
@@ -184,7 +210,7 @@ Result<> TempFile::commit(mode_t mode, bool sync) {
         if (Result<> named = give_name(); !named) return named;
     }
     // Closed only after the rename: the lock shows a later writer that this one lives.
-    if (::rename(temp_.c_str(), path_.c_str()) != 0) return system_error(errno);
+    if (Result<> placed = put_in_place(temp_, path_); !placed) return placed;
     committed_ = true;
     forget_name();
     const int fd = fd_;

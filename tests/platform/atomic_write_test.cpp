@@ -155,6 +155,36 @@ TEST(AtomicWrite, ALinkPlantedInAStickyFolderByAnotherUserNeverReachesItsTarget)
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the other user's link stays";
 }
 
+// Replacing swaps the new file into place and removes the older one; a folder put at the
+// path while the file was written must neither be replaced nor moved away.
+TEST(AtomicWrite, CommitReplacesAFileButNeverAFolderPutThereMeanwhile) {
+    for (const bool sync : {false, true}) {
+        SCOPED_TRACE(sync ? "synced" : "not synced");
+        test::TempDir dir;
+        const std::string path = dir.write("map.mxt", "older map");
+        {
+            TempFile file(path);
+            ASSERT_TRUE(file.write("newer map").ok());
+            ASSERT_TRUE(file.commit(0644, sync).ok());
+        }
+        EXPECT_EQ(test::read_file(path), "newer map");
+
+        {
+            TempFile file(path);
+            ASSERT_TRUE(file.write("newest map").ok());
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+            test::write_file(path + "/inside", "kept");
+            const Result<> done = file.commit(0644, sync);
+            ASSERT_FALSE(done.ok());
+            EXPECT_EQ(done.error().code, EISDIR);
+        }
+        EXPECT_EQ(test::read_file(path + "/inside"), "kept") << "the folder stays where it was";
+        const test::ChildOutcome listing = test::run_shell("ls -A '" + dir.path() + "'");
+        EXPECT_EQ(listing.out, "map.mxt\n") << "nothing else is left in the folder";
+    }
+}
+
 // The temporary names a writer of `path` gives and what a later writer removes of them.
 struct LeftCase {
     const char* name;

@@ -1,7 +1,8 @@
 // Preloaded into mirelt7 by the tests. With SHIM_NO_TMPFILE set, open() refuses
 // O_TMPFILE as NFS, CIFS and vfat do; with SHIM_STOP=link or SHIM_STOP=rename the process
-// stops (SIGSTOP) just after its temporary file is linked or just before it is renamed,
-// so that a test can kill it exactly there.
+// stops (SIGSTOP) just after its temporary file is linked or just before it is first
+// renamed (by rename or renameat2, which swaps it into place), so that a test can kill it
+// exactly there.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,6 +18,15 @@ namespace {
 bool stop_at(const char* step) {
     const char* wanted = std::getenv("SHIM_STOP");
     return wanted && std::strcmp(wanted, step) == 0;
+}
+
+// Before the first rename of either kind: a swap that cannot be made falls back to rename.
+void stop_before_rename() {
+    static bool stopped = false;
+    if (!stopped && stop_at("rename")) {
+        stopped = true;
+        std::raise(SIGSTOP);
+    }
 }
 
 template <typename F>
@@ -66,7 +76,14 @@ int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
 
 int rename(const char* oldpath, const char* newpath) {
     using Rename = int (*)(const char*, const char*);
-    if (stop_at("rename")) std::raise(SIGSTOP);
+    stop_before_rename();
     return next<Rename>("rename")(oldpath, newpath);
+}
+
+int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+              unsigned flags) {
+    using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
+    stop_before_rename();
+    return next<Renameat2>("renameat2")(olddirfd, oldpath, newdirfd, newpath, flags);
 }
 }
