@@ -1,9 +1,10 @@
 // The yardstick for mirelt7's speed: the least a program must do to write the same map of
 // an intact FAT32 volume. It maps the image, counts the free clusters, walks every
 // directory and every chain, and writes the map; no checks, no warnings, no damage
-// handling, ASCII short names only.
+// handling, ASCII short names only. With --compare-copies it also compares the two FAT
+// copies, as every scan must (mirelt7 warns when they differ): the least a scan costs.
 //
-//   floor IMAGE DRIVE OUTPUT    (DRIVE as in the map's header, e.g. P:)
+//   floor IMAGE DRIVE OUTPUT [--compare-copies]    (DRIVE as in the map's header, e.g. P:)
 
 #include <algorithm>
 #include <charconv>
@@ -123,8 +124,9 @@ void walk(std::uint32_t dir_cluster, std::string& path, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: floor IMAGE DRIVE OUTPUT\n");
+    const bool compare_copies = argc == 5 && std::strcmp(argv[4], "--compare-copies") == 0;
+    if (argc != 4 && !compare_copies) {
+        std::fprintf(stderr, "usage: floor IMAGE DRIVE OUTPUT [--compare-copies]\n");
         return 2;
     }
     image = map_whole_image(argv[1]);
@@ -139,6 +141,11 @@ int main(int argc, char** argv) {
     fat = reinterpret_cast<const std::uint32_t*>(image + std::uint64_t{reserved} * sector);
     std::uint32_t free = 0;
     for (std::uint32_t c = 2; c <= max_cluster; ++c) free += (fat[c] & 0x0FFFFFFF) == 0;
+    if (compare_copies && fats > 1) {
+        const auto* copy = fat + fat_sectors * sector / 4;
+        if (std::memcmp(fat, copy, (std::size_t{max_cluster} + 1) * 4) != 0)
+            std::fprintf(stderr, "the FAT copies differ\n");
+    }
 
     int out_fd = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out_fd < 0) return 1;
