@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace mirelt {
 
 namespace {
@@ -87,13 +91,115 @@ constexpr std::array<std::uint64_t, 256> transition_words() {
 
 constexpr std::array<std::uint64_t, 256> kTransitions = transition_words();
 
-}  // namespace
+// Blocks of 32 bytes are checked at once where the processor has AVX2. At each byte c,
+// with p1, p2, p3 the bytes before it, the text is well-formed exactly when
+//   1. c is a continuation byte (80 to BF) if and only if p1 >= C0, p2 >= E0 or p3 >= F0
+//      (a lead byte asks for one, two or three of them, and nothing else may ask);
+//   2. p1 is none of C0, C1 (overlong pairs) and F5 to FF (past U+10FFFF), and
+//   3. a second byte lies in the narrower range its lead allows: A0 to BF after E0, 80 to
+//      9F after ED, 90 to BF after F0, 80 to 8F after F4.
+// Rules 2 and 3 ask only about p1 and c: each failure they look for is a bit set in three
+// tables, by the high and the low half of p1 and by the high half of c, so one AND of
+// three lookups finds them all. What comes before the first block is taken as ASCII: the
+// caller starts at the start of a sequence. The sequence the last block may leave open is
+// the caller's: it goes on with the DFA from where that sequence starts.
+constexpr std::ptrdiff_t kBlockBytes = 32;
 
-void Utf8Validator::feed(std::string_view bytes) {
-    if (!valid_) return;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    std::uint64_t state = state_;
+#if defined(__x86_64__) || defined(__i386__)
+
+enum Failure : std::uint8_t {
+    kOverlongE0 = 1,     // E0 80..9F
+    kSurrogate = 2,      // ED A0..BF
+    kOverlongF0 = 4,     // F0 80..8F
+    kPastMaxF4 = 8,      // F4 90..BF
+    kOverlongPair = 16,  // C0, C1
+    kPastMaxLead = 32,   // F5..FF
+};
+
+[[gnu::target("avx2")]] const unsigned char* check_blocks_avx2(const unsigned char* p,
+                                                               const unsigned char* const end) {
+    constexpr char kAny = kOverlongPair | kPastMaxLead;
+    // Indexed by p1's high half.
+    const __m256i by_p1_high = _mm256_setr_epi8(
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kOverlongPair, 0, kOverlongE0 | kSurrogate,
+        kOverlongF0 | kPastMaxF4 | kPastMaxLead, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kOverlongPair,
+        0, kOverlongE0 | kSurrogate, kOverlongF0 | kPastMaxF4 | kPastMaxLead);
+    // By p1's low half.
+    const __m256i by_p1_low = _mm256_setr_epi8(
+        kOverlongE0 | kOverlongF0 | kOverlongPair, kOverlongPair, 0, 0, kPastMaxF4, kPastMaxLead,
+        kPastMaxLead, kPastMaxLead, kPastMaxLead, kPastMaxLead, kPastMaxLead, kPastMaxLead,
+        kPastMaxLead, kSurrogate | kPastMaxLead, kPastMaxLead, kPastMaxLead,
+        kOverlongE0 | kOverlongF0 | kOverlongPair, kOverlongPair, 0, 0, kPastMaxF4, kPastMaxLead,
+        kPastMaxLead, kPastMaxLead, kPastMaxLead, kPastMaxLead, kPastMaxLead, kPastMaxLead,
+        kPastMaxLead, kSurrogate | kPastMaxLead, kPastMaxLead, kPastMaxLead);
+    // By c's high half.
+    const __m256i by_c_high = _mm256_setr_epi8(
+        kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kOverlongE0 | kOverlongF0 | kAny,
+        kOverlongE0 | kPastMaxF4 | kAny, kSurrogate | kPastMaxF4 | kAny,
+        kSurrogate | kPastMaxF4 | kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny,
+        kAny, kAny, kOverlongE0 | kOverlongF0 | kAny, kOverlongE0 | kPastMaxF4 | kAny,
+        kSurrogate | kPastMaxF4 | kAny, kSurrogate | kPastMaxF4 | kAny, kAny, kAny, kAny, kAny);
+    const __m256i low_half = _mm256_set1_epi8(0x0F);
+    // Saturating subtraction of these leaves a byte nonzero where it asks for a
+    // continuation byte one, two or three places on.
+    const __m256i asks_1 = _mm256_set1_epi8(static_cast<char>(0xBF));
+    const __m256i asks_2 = _mm256_set1_epi8(static_cast<char>(0xDF));
+    const __m256i asks_3 = _mm256_set1_epi8(static_cast<char>(0xEF));
+    const __m256i below_c0 = _mm256_set1_epi8(static_cast<char>(0xC0));
+    const __m256i zero = _mm256_setzero_si256();
+
+    __m256i previous = zero;
+    __m256i failures = zero;
+    const unsigned char* q = p;
+    for (; end - q >= kBlockBytes; q += kBlockBytes) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        // The block shifted by one, two and three bytes, the last block's end coming in.
+        const __m256i joined = _mm256_permute2x128_si256(previous, c, 0x21);
+        const __m256i p1 = _mm256_alignr_epi8(c, joined, 15);
+        const __m256i p2 = _mm256_alignr_epi8(c, joined, 14);
+        const __m256i p3 = _mm256_alignr_epi8(c, joined, 13);
+        // Rule 1: equal masks (0 or FF) where c is a continuation byte exactly when
+        // nothing asks for one.
+        const __m256i continuation = _mm256_cmpgt_epi8(below_c0, c);  // signed: 80..BF
+        const __m256i asking = _mm256_or_si256(
+            _mm256_subs_epu8(p1, asks_1),
+            _mm256_or_si256(_mm256_subs_epu8(p2, asks_2), _mm256_subs_epu8(p3, asks_3)));
+        const __m256i unasked = _mm256_cmpeq_epi8(asking, zero);
+        failures = _mm256_or_si256(failures, _mm256_cmpeq_epi8(continuation, unasked));
+        // Rules 2 and 3.
+        const __m256i p1_high = _mm256_and_si256(_mm256_srli_epi16(p1, 4), low_half);
+        const __m256i p1_low = _mm256_and_si256(p1, low_half);
+        const __m256i c_high = _mm256_and_si256(_mm256_srli_epi16(c, 4), low_half);
+        failures = _mm256_or_si256(
+            failures, _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(by_p1_high, p1_high),
+                                                        _mm256_shuffle_epi8(by_p1_low, p1_low)),
+                                       _mm256_shuffle_epi8(by_c_high, c_high)));
+        previous = c;
+    }
+    if (_mm256_testz_si256(failures, failures) == 0) return nullptr;
+    // The DFA goes on from the last sequence's start: the last byte before q that is no
+    // continuation byte, if one of the last three is.
+    for (const unsigned char* s = q - 1; s >= q - 3; --s) {
+        if ((*s & 0xC0) != 0x80) return s;
+    }
+    return q;
+}
+
+// Where the DFA goes on after the blocks from p (the start of a sequence) on were found
+// well-formed, or nullptr when they were not; p itself when there is no block check.
+const unsigned char* check_blocks(const unsigned char* p, const unsigned char* const end) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? check_blocks_avx2(p, end) : p;
+}
+#else
+const unsigned char* check_blocks(const unsigned char* p, const unsigned char*) {
+    return p;
+}
+#endif
+
+// The DFA from `state` over [p, end), until the end or an error.
+std::uint64_t run_bytewise(std::uint64_t state, const unsigned char* p,
+                           const unsigned char* const end) {
     while (end - p >= 8) {
         std::uint64_t w;
         std::memcpy(&w, p, sizeof w);
@@ -105,10 +211,34 @@ void Utf8Validator::feed(std::string_view bytes) {
         // The state is the low 6 bits; what lies above them is never looked at.
         for (int i = 0; i < 8; ++i) state = kTransitions[p[i]] >> (state & 63);
         p += 8;
-        if ((state & 63) == kError) break;
+        if ((state & 63) == kError) return kError;
     }
     for (; p != end && (state & 63) != kError; ++p) state = kTransitions[*p] >> (state & 63);
-    state_ = state & 63;
+    return state & 63;
+}
+
+}  // namespace
+
+void Utf8Validator::feed(std::string_view bytes) {
+    if (!valid_) return;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    std::uint64_t state = state_;
+    if (method_ == Utf8Method::fastest) {
+        // A sequence carried over from the last piece ends within three bytes; from the
+        // start of a sequence on, whole blocks are checked at once.
+        while (p != end && state != kStart && state != kError)
+            state = (kTransitions[*p++] >> state) & 63;
+        if (state == kStart && end - p >= kBlockBytes) {
+            p = check_blocks(p, end);
+            if (p == nullptr) {
+                state_ = kError;
+                valid_ = false;
+                return;
+            }
+        }
+    }
+    state_ = run_bytewise(state, p, end);
     valid_ = state_ != kError;
 }
 
