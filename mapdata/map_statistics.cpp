@@ -17,8 +17,21 @@ void clear_map_statistics(MapStatistics& stats) {
 }
 
 float fill_ratio(std::int64_t file_size, std::int32_t cluster_len) {
-    const i32 whole = to_i32(idiv64(file_size, cluster_len));
-    if (mod64(file_size, cluster_len) == 0) return 1.0f;
+    // Every real file is below 4 GiB and every real cluster length positive: those are
+    // divided in 32 bits, several times faster than in 64, to the same quotient.
+    i64 quotient, remainder;
+    if (file_size >= 0 && file_size <= std::numeric_limits<std::uint32_t>::max() &&
+        cluster_len > 0) {
+        const auto size = static_cast<std::uint32_t>(file_size);
+        const auto len = static_cast<std::uint32_t>(cluster_len);
+        quotient = size / len;
+        remainder = size % len;
+    } else {
+        quotient = idiv64(file_size, cluster_len);
+        remainder = mod64(file_size, cluster_len);
+    }
+    const i32 whole = to_i32(quotient);
+    if (remainder == 0) return 1.0f;
     const i64 allocated = mul_wide(add32(whole, 1), cluster_len);
     return static_cast<float>(
         fdiv<double>(static_cast<double>(file_size), static_cast<double>(allocated)));

@@ -64,7 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
         RatioCase{3LL << 30, 32768, 1.0f},
         RatioCase{(4LL << 30) - 1, 32768, static_cast<float>(4294967295.0 / 4294967296.0)},
         // Whole + 1 at the top of 32 bits.
-        RatioCase{2147483646LL * 2 + 1, 2, static_cast<float>(4294967293.0 / 4294967294.0)}));
+        RatioCase{2147483646LL * 2 + 1, 2, static_cast<float>(4294967293.0 / 4294967294.0)},
+        // Sizes on both sides of 2^32, where the division leaves 32 bits.
+        RatioCase{4294967295LL, 3, 1.0f},
+        RatioCase{4294967294LL, 3, static_cast<float>(4294967294.0 / 4294967295.0)},
+        RatioCase{4294967297LL, 3, static_cast<float>(4294967297.0 / 4294967298.0)},
+        // A header's negative cluster length divides as signed numbers do.
+        RatioCase{5000, -2048, static_cast<float>(5000.0 / 2048)}));
 
 TEST(FillStatistics, DivisionAndThirtyTwoBitFailures) {
     EXPECT_THROW(fill_ratio(100, 0), LoadError);  // sized entry before any header
@@ -73,6 +79,7 @@ TEST(FillStatistics, DivisionAndThirtyTwoBitFailures) {
     EXPECT_THROW(fill_ratio(2147483647LL * 512 + 1, 512), LoadError);
     EXPECT_NO_THROW(fill_ratio(2147483647LL * 512, 512));  // no remainder: whole + 1 not needed
     EXPECT_THROW(fill_ratio(std::numeric_limits<std::int64_t>::max(), 1), LoadError);
+    EXPECT_THROW(fill_ratio(4294967295LL, 1), LoadError);  // below 2^32, above 2^31 - 1 whole
 }
 
 TEST(FillStatistics, AddsSumsBinsAndLengths) {
