@@ -35,9 +35,10 @@ class EventThrottle {
     }
 
   private:
-    // Few enough that even turns slowed by painting (tens of microseconds) stay well inside
-    // the interval.
-    static constexpr unsigned kTurnsPerLook = 64;
+    // Few enough that even turns slowed by painting (tens of microseconds) stay inside the
+    // interval; a load's turn is tens of nanoseconds, where a look at the clock every 64
+    // turns still cost 1.5% of it.
+    static constexpr unsigned kTurnsPerLook = 256;
 
     clock::duration interval_;
     Now now_;
