@@ -78,8 +78,9 @@ std::int32_t OwnerIndex::piece_first(std::uint32_t piece) const {
 namespace {
 
 // Sorts run indexes by their first cluster, keeping map order among equals: a stable
-// radix sort on the cluster's 32 bits, 11 at a time, through a buffer as long. A digit
-// that all share (the top ones on most drives) costs one counting pass.
+// radix sort on the cluster's 32 bits, 11 at a time, through a buffer as long. The three
+// digits are counted in one pass; a digit that all share (the top ones on most drives)
+// moves nothing.
 void radix_sort_runs(std::uint32_t* runs, std::size_t n, const std::uint32_t* firsts) {
     if (n < 2) return;
     GrowingArray<std::uint32_t> buffer;
@@ -87,13 +88,19 @@ void radix_sort_runs(std::uint32_t* runs, std::size_t n, const std::uint32_t* fi
     std::uint32_t* from = runs;
     std::uint32_t* to = buffer.data();
     constexpr std::uint32_t kDigits = 1u << 11;
-    for (int shift = 0; shift < 32; shift += 11) {
-        // The sign bit flipped, so unsigned order is the clusters' signed order.
-        const auto digit = [&](std::uint32_t run) {
-            return ((firsts[run] ^ 0x80000000u) >> shift) & (kDigits - 1);
-        };
-        std::size_t start[kDigits + 1] = {};
-        for (std::size_t i = 0; i < n; ++i) ++start[digit(from[i]) + 1];
+    constexpr int kPasses = 3;
+    // The sign bit flipped, so unsigned order is the clusters' signed order.
+    const auto key = [&](std::uint32_t run) { return firsts[run] ^ 0x80000000u; };
+    std::vector<std::size_t> counts(kPasses * (kDigits + 1));
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t k = key(runs[i]);
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[pass * (kDigits + 1) + ((k >> (11 * pass)) & (kDigits - 1)) + 1];
+    }
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const int shift = 11 * pass;
+        const auto digit = [&](std::uint32_t run) { return (key(run) >> shift) & (kDigits - 1); };
+        std::size_t* const start = counts.data() + pass * (kDigits + 1);
         if (start[digit(from[0]) + 1] == n) continue;  // nothing moves
         for (std::size_t d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
         for (std::size_t i = 0; i < n; ++i) to[start[digit(from[i])]++] = from[i];
