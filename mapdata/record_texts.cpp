@@ -1,6 +1,7 @@
 #include "mapdata/record_texts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace mirelt {
@@ -25,7 +26,8 @@ std::size_t get_varint(const char* bytes, std::size_t& at) {
     }
 }
 
-// How many bytes the two begin with alike, compared eight at a time.
+// How many bytes the two begin with alike, compared eight at a time; the first byte that
+// differs within a word is found from the word's bits, without a loop.
 std::size_t common_prefix(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     std::size_t k = 0;
@@ -33,7 +35,11 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
         std::uint64_t x, y;
         std::memcpy(&x, a.data() + k, 8);
         std::memcpy(&y, b.data() + k, 8);
-        if (x != y) break;
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little)
+                return k + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+            break;
+        }
     }
     while (k < n && a[k] == b[k]) ++k;
     return k;
