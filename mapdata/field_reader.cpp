@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mapdata/load_failure.h"
 #include "mapdata/utf8.h"
 #include "mapformat/cp932_decoder.h"
@@ -18,9 +22,22 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// The first byte of [p, end) that is `stop`, CR or LF, or end. Eight bytes at a time: an
-// entry record runs to tens of bytes.
+// The first byte of [p, end) that is `stop`, CR or LF, or end. Sixteen bytes at a time
+// where SSE2 is there (on every x86-64), else eight: an entry record runs to tens of bytes.
 const char* find_delimiter(const char* p, const char* const end, char stop) {
+#if defined(__SSE2__)
+    const __m128i stops = _mm_set1_epi8(stop);
+    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i lfs = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i found = _mm_or_si128(
+            _mm_cmpeq_epi8(w, stops), _mm_or_si128(_mm_cmpeq_epi8(w, crs), _mm_cmpeq_epi8(w, lfs)));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0)
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
         const std::uint64_t stops = kOnes * static_cast<unsigned char>(stop);

@@ -179,13 +179,13 @@ TEST(FieldReader, FieldsAcrossChunkBoundaries) {
     }
 }
 
-// A field ends at its delimiter wherever that lies in the eight bytes looked at at once:
-// fields of every length to two words, unquoted and quoted, ended by each delimiter, with
-// the other delimiters' bytes inside quotes.
+// A field ends at its delimiter wherever that lies in the sixteen or eight bytes looked at
+// at once: fields of every length to two blocks, unquoted and quoted, ended by each
+// delimiter, with the other delimiters' bytes inside quotes.
 TEST(FieldReader, EveryFieldLengthAndDelimiter) {
     std::string input;
     std::vector<std::string> expected;
-    for (std::size_t length = 0; length <= 17; ++length) {
+    for (std::size_t length = 0; length <= 35; ++length) {
         for (const char* delimiter : {",", "\r\n", "\n", "\r"}) {
             const std::string text = std::string(length, 'k') + "文";
             input += text + delimiter;
