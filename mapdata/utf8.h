@@ -9,12 +9,12 @@
 
 namespace mirelt {
 
-// Feed a byte stream in pieces of any size; valid() after finish() tells whether the
-// whole stream was well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 // How Utf8Validator looks at the bytes: `fastest` checks whole blocks at once where the
 // processor allows and decides exactly as `bytewise`, the state machine alone, does.
 enum class Utf8Method { fastest, bytewise };
 
+// Feed a byte stream in pieces of any size; valid() after finish() tells whether the
+// whole stream was well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 class Utf8Validator {
   public:
     explicit Utf8Validator(Utf8Method method = Utf8Method::fastest) : method_(method) {}
