@@ -82,9 +82,12 @@ void grow_for_text(const FormWidgets& w) {
     box.widget()->setGeometry(place);
 }
 
-}  // namespace
+QString shown_text(const TextBox& box) {
+    return box.line ? box.line->text() : box.multi->toPlainText();
+}
 
-double frame_point_size(const FormWidgets& w, int frame) {
+// The frame's size for its boxes' longest texts, and for the texts they show too.
+double point_size(const FormWidgets& w, int frame, bool with_shown) {
     double points = kDesignPoints;
     for (const TextBoxRow& row : kTextBoxes) {
         if (row.frame != frame || !row.widest) continue;
@@ -93,11 +96,27 @@ double frame_point_size(const FormWidgets& w, int frame) {
         font.setPointSizeF(points);
         const int room = text_room(box);
         points = fitting_point_size(font, QString::fromStdString(longest_text(row)), room);
+        if (!with_shown) continue;
         font.setPointSizeF(points);
-        const QString shown = box.line ? box.line->text() : box.multi->toPlainText();
-        points = fitting_point_size(font, shown, room + growth_room(w, row));
+        points = fitting_point_size(font, shown_text(box), room + growth_room(w, row));
     }
     return points;
+}
+
+}  // namespace
+
+double frame_point_size(const FormWidgets& w, int frame) {
+    return point_size(w, frame, true);
+}
+
+bool fits_as_frame_stands(const FormWidgets& w, int box) {
+    // Text12's place follows its text.
+    if (box == kGrowingBox) return false;
+    const TextBox& b = w.text[static_cast<std::size_t>(box)];
+    const double base = w.frame_base_points[static_cast<std::size_t>(text_box(box).frame)];
+    const QFont font = b.widget()->font();
+    if (base <= 0 || font.pointSizeF() != base) return false;
+    return QFontMetrics(font).horizontalAdvance(shown_text(b)) <= text_room(b);
 }
 
 void fit_frame(const FormWidgets& w, int frame) {
@@ -115,8 +134,11 @@ void fit_frame(const FormWidgets& w, int frame) {
     if (grower_here) grow_for_text(w);
 }
 
-void fit_result_boxes(const FormWidgets& w) {
-    for (int frame = 1; frame < static_cast<int>(w.frame.size()); ++frame) fit_frame(w, frame);
+void fit_result_boxes(FormWidgets& w) {
+    for (int frame = 1; frame < static_cast<int>(w.frame.size()); ++frame) {
+        w.frame_base_points[static_cast<std::size_t>(frame)] = point_size(w, frame, false);
+        fit_frame(w, frame);
+    }
 }
 
 void fit_drive_list(QComboBox* drives) {

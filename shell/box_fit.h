@@ -41,8 +41,13 @@ double frame_point_size(const FormWidgets& w, int frame);
 // Gives the result boxes of Frame<frame> their size; Text12 its place for its text.
 void fit_frame(const FormWidgets& w, int frame);
 
+// Whether Text<box>'s text fits at its frame's size while the frame stands at the size of
+// its longest texts: fitting the frame again would then give it the same size, so a load
+// that sets its figures one by one need not measure every box of the frame each time.
+bool fits_as_frame_stands(const FormWidgets& w, int box);
+
 // Fits every frame's result boxes; call once the boxes have their sizes.
-void fit_result_boxes(const FormWidgets& w);
+void fit_result_boxes(FormWidgets& w);
 
 // The drive list: its shown entry fits the box, its popup is as wide as its longest entry.
 void fit_drive_list(QComboBox* drives);

@@ -39,6 +39,9 @@ struct FormWidgets {
     std::array<QGroupBox*, 6> frame{};              // 1 to 5
     DriveList* drive2 = nullptr;
     GrowingPlace grower;  // set by apply_layout
+    // Each frame's size for its result boxes' longest texts alone (0 until laid out): while
+    // a frame stands at it, a text that fits there leaves the frame's size as it is.
+    std::array<double, 6> frame_base_points{};
 };
 
 // Builds every control as a child of `client` (the window's client area, teal).

@@ -59,7 +59,8 @@ void FormWindowControls::set_text(int n, const std::string& text) {
     }
     // A text longer than its box's longest makes its frame smaller; the next clear
     // brings the frame's own size back.
-    if (const TextBoxRow& row = text_box(n); row.widest) fit_frame(w_, row.frame);
+    if (const TextBoxRow& row = text_box(n); row.widest && !fits_as_frame_stands(w_, n))
+        fit_frame(w_, row.frame);
 }
 
 std::string FormWindowControls::text(int n) const {
