@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -66,7 +67,12 @@ void MappedRange::release_before(std::size_t end) {
     const auto* base = static_cast<const std::uint8_t*>(base_);
     const std::size_t upto =
         static_cast<std::size_t>(bytes_.data() - base) + std::min(end, bytes_.size());
-    const std::size_t whole = upto / page_size() * page_size();
+    std::size_t whole = upto / page_size() * page_size();
+    // Up to a huge page's boundary in the address space: where the kernel maps the file's
+    // cache with huge pages, letting go of part of one would split it, and every split costs
+    // each processor that runs one of this process's threads a flush of its address
+    // translations (a tenth of a survey's time with four slices at once).
+    whole -= (reinterpret_cast<std::uintptr_t>(base_) + whole) % kHugePageBytes;
     if (whole <= released_) return;
     // Only this process's view goes: the pages stay in the file's cache.
     ::madvise(static_cast<char*>(base_) + released_, whole - released_, MADV_DONTNEED);

@@ -30,10 +30,12 @@ class MappedRange {
     // Whether most of the pages are in memory already (a view of memory always is), so
     // that reading them costs no disk reads.
     bool mostly_in_memory() const;
-    // Lets this process's memory drop the pages wholly before byte `end` of bytes(), for a
-    // range read once from front to back; they still read the same, from the file's cache
-    // or the disk. Calls go forward: each drops only what the last one did not.
+    // Lets this process's memory drop the pages before byte `end` of bytes(), for a range
+    // read once from front to back, in whole stretches of kHugePageBytes of the address
+    // space; they still read the same, from the file's cache or the disk. Calls go forward:
+    // each drops only what the last one did not.
     void release_before(std::size_t end);
+    static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
   private:
     void* base_ = nullptr;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -110,12 +113,31 @@ TEST_P(ReadingVariants, MappedAndPlainReadingWriteTheSameMap) {
     EXPECT_FALSE(FatTable::read(plain_volume, parse_boot_sector(boot)).mapped());
 }
 
+// The kibibytes of this process's memory that hold pages of the mapping at `address`.
+long resident_kib(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        // A mapping's first line starts with its address range; its fields follow.
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &from, &to) == 2) {
+            inside = from <= at && at < to;
+        } else if (inside && line.rfind("Rss:", 0) == 0) {
+            return std::stol(line.substr(4));
+        }
+    }
+    return -1;
+}
+
 // A range that starts inside a page, let go of piece by piece as a pass over a FAT does
 // (ends inside pages, one call going back), reads what the file holds wherever it is read
-// again.
+// again; what is let go of leaves this process's memory, in whole huge-page stretches.
 TEST(MappedRangeRelease, PagesLetGoOfReadTheSameAgain) {
     test::TempDir dir;
-    std::string bytes(5 * 4096 + 100, '\0');
+    constexpr std::size_t huge = MappedRange::kHugePageBytes;
+    std::string bytes(3 * huge + 5 * 4096 + 100, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
     FileBlockSource file(dir.write("range.bin", bytes));
     const std::size_t from = 1000, length = bytes.size() - from;
@@ -128,12 +150,25 @@ TEST(MappedRangeRelease, PagesLetGoOfReadTheSameAgain) {
                           [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
     };
     EXPECT_TRUE(matches());
-    for (std::size_t end : {std::size_t{3000}, std::size_t{9000}, std::size_t{4000},
-                            std::size_t{16383}, length, length + 4096}) {
+    const long whole_kib = resident_kib(range.bytes().data());
+    EXPECT_GE(whole_kib, static_cast<long>(length / 1024)) << "every page read is resident";
+    for (std::size_t end : {std::size_t{3000}, huge + 9000, std::size_t{4000}, 2 * huge + 16383,
+                            length, length + 4096}) {
         SCOPED_TRACE(end);
         range.release_before(end);
         EXPECT_TRUE(matches());
     }
+    // Let go of before 2 huge pages and a bit, and read nothing more: at least one whole
+    // huge page's stretch has left memory, whatever the mapping's alignment.
+    MappedRange second = file.map(from, length);
+    ASSERT_FALSE(second.empty());
+    volatile std::uint8_t sink = 0;
+    for (std::size_t i = 0; i < length; i += 4096) sink = sink + second.bytes()[i];
+    const long before = resident_kib(second.bytes().data());
+    second.release_before(2 * huge + 100);
+    const long after = resident_kib(second.bytes().data());
+    EXPECT_LE(after, before - static_cast<long>(huge / 1024));
+    EXPECT_GE(after, static_cast<long>(huge / 1024) - 4) << "the last huge page's stretch stays";
     // A view of memory has nothing to let go of.
     std::vector<std::uint8_t> memory(bytes.begin(), bytes.end());
     MemoryBlockSource source(memory);
