@@ -69,9 +69,9 @@ void MappedRange::release_before(std::size_t end) {
         static_cast<std::size_t>(bytes_.data() - base) + std::min(end, bytes_.size());
     std::size_t whole = upto / page_size() * page_size();
     // Up to a huge page's boundary in the address space: where the kernel maps the file's
-    // cache with huge pages, letting go of part of one would split it, and every split costs
-    // each processor that runs one of this process's threads a flush of its address
-    // translations (a tenth of a survey's time with four slices at once).
+    // cache with huge pages, letting go of part of one would split it first, and each
+    // release costs every processor that runs one of this process's threads a flush of its
+    // address translations.
     whole -= (reinterpret_cast<std::uintptr_t>(base_) + whole) % kHugePageBytes;
     if (whole <= released_) return;
     // Only this process's view goes: the pages stay in the file's cache.

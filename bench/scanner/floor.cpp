@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     std::uint32_t free = 0;
     for (std::uint32_t c = 2; c <= max_cluster; ++c) free += (fat[c] & 0x0FFFFFFF) == 0;
     if (compare_copies && fats > 1) {
-        const auto* copy = fat + fat_sectors * sector / 4;
+        const auto* copy = fat + std::uint64_t{fat_sectors} * sector / 4;
         if (std::memcmp(fat, copy, (std::size_t{max_cluster} + 1) * 4) != 0)
             std::fprintf(stderr, "the FAT copies differ\n");
     }
